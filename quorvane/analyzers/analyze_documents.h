@@ -1,0 +1,25 @@
+// The analysis pass: judges every file that was read.
+
+#ifndef QUORVANE_ANALYZERS_ANALYZE_DOCUMENTS_H_
+#define QUORVANE_ANALYZERS_ANALYZE_DOCUMENTS_H_
+
+#include <string>
+#include <vector>
+
+#include "quorvane/analyzers/analysis_input.h"
+
+namespace quorvane {
+
+struct AnalysisOptions {
+  // The analysis time as ISO-8601; empty means the current time.
+  std::string now;
+};
+
+// Returns one record per input, in input order, with use status, issues,
+// priority, recommendation, group labels and sensitive-risk fields set.
+std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inputs,
+                                          const AnalysisOptions& options = {});
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_ANALYZERS_ANALYZE_DOCUMENTS_H_

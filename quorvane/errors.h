@@ -1,0 +1,61 @@
+// The project's exception hierarchy.
+//
+// Every failure is an exception derived from Error. Each kind carries a short
+// UpperCamelCase name, used in user-facing failure texts such as
+// "文件可能损坏或格式异常（BadZipFile）". The message is the human-readable
+// detail; it never contains document text.
+
+#ifndef QUORVANE_ERRORS_H_
+#define QUORVANE_ERRORS_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace quorvane {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  // The short name of the most specific kind of this failure.
+  virtual const char* error_name() const noexcept { return "Error"; }
+};
+
+#define QUORVANE_DEFINE_ERROR(Name, Base)                                   \
+  class Name : public Base {                                                \
+   public:                                                                  \
+    explicit Name(const std::string& message) : Base(message) {}            \
+    const char* error_name() const noexcept override { return #Name; }      \
+  }
+
+// Operating-system and input/output failures. The file-status error of a
+// record that cannot be built is an OSError (or one of its kinds).
+QUORVANE_DEFINE_ERROR(OSError, Error);
+QUORVANE_DEFINE_ERROR(FileNotFoundError, OSError);
+QUORVANE_DEFINE_ERROR(NotADirectoryError, OSError);
+QUORVANE_DEFINE_ERROR(IsADirectoryError, OSError);
+// The operating system refused access (permissions, or a lock by another
+// program).
+QUORVANE_DEFINE_ERROR(PermissionError, OSError);
+
+// An invalid value: bad arguments, or invalid data met while decoding.
+QUORVANE_DEFINE_ERROR(ValueError, Error);
+QUORVANE_DEFINE_ERROR(UnicodeDecodeError, ValueError);
+QUORVANE_DEFINE_ERROR(XmlSyntaxError, ValueError);
+QUORVANE_DEFINE_ERROR(PdfReadError, ValueError);
+
+// A missing entry looked up by key, such as a missing part in a package.
+QUORVANE_DEFINE_ERROR(KeyError, Error);
+// Data that ends before it should.
+QUORVANE_DEFINE_ERROR(EOFError, Error);
+// A container that is not a valid ZIP archive.
+QUORVANE_DEFINE_ERROR(BadZipFile, Error);
+// A component needed to read a format is not available in this program.
+QUORVANE_DEFINE_ERROR(MissingComponentError, Error);
+// A pattern match gave up on its resource limits instead of finishing.
+QUORVANE_DEFINE_ERROR(PatternLimitError, Error);
+
+#undef QUORVANE_DEFINE_ERROR
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_ERRORS_H_

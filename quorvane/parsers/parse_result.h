@@ -1,0 +1,29 @@
+// ParseResult: the outcome of reading one file.
+
+#ifndef QUORVANE_PARSERS_PARSE_RESULT_H_
+#define QUORVANE_PARSERS_PARSE_RESULT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quorvane/models/vocabulary.h"
+
+namespace quorvane {
+
+struct ParseResult {
+  std::string status;  // DIRECT, SPECIAL or UNAVAILABLE
+  int64_t content_length = 0;
+  int64_t document_scale = 0;
+  std::string scale_unit;
+  std::string issue;
+  // The plain text read, for analysis only; never stored in a FileRecord.
+  std::string text;
+  std::vector<std::string> layout_warnings;
+
+  bool operator==(const ParseResult&) const = default;
+};
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_PARSERS_PARSE_RESULT_H_

@@ -1,0 +1,38 @@
+// ScanResult: the outcome of one scan, made once by scan_folder and not
+// changed afterwards.
+
+#ifndef QUORVANE_SCANNER_SCAN_RESULT_H_
+#define QUORVANE_SCANNER_SCAN_RESULT_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorvane/models/file_record.h"
+#include "quorvane/models/knowledge_base_plan.h"
+
+namespace quorvane {
+
+// Keys with their counts, in the order each key first occurs.
+using OrderedCounts = std::vector<std::pair<std::string, int64_t>>;
+
+struct ScanResult {
+  std::filesystem::path root;  // absolute, tilde expanded, links resolved
+  std::vector<FileRecord> records;  // sorted by relative path, file name
+  int64_t skipped_system_files = 0;
+  std::vector<std::string> access_errors;
+  std::vector<KnowledgeBasePlan> knowledge_base_plans;
+
+  bool operator==(const ScanResult&) const = default;
+
+  int64_t total_files() const { return static_cast<int64_t>(records.size()); }
+  int64_t total_size_bytes() const;
+  OrderedCounts category_counts() const;
+  OrderedCounts type_counts() const;
+};
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_SCANNER_SCAN_RESULT_H_

@@ -1,0 +1,86 @@
+// Unicode helpers over UTF-8 text.
+//
+// All text in the program is valid UTF-8 held in std::string. Lengths,
+// positions and windows count code points. Byte-wise comparison of UTF-8
+// strings orders them by code point, so std::string's own comparison is the
+// code-point order the program sorts by.
+
+#ifndef QUORVANE_TEXT_UNICODE_H_
+#define QUORVANE_TEXT_UNICODE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvane::text {
+
+// Decodes the code point starting at byte `i` of valid UTF-8 `s` and advances
+// `i` past it.
+char32_t next_code_point(std::string_view s, size_t& i);
+
+// Appends the UTF-8 encoding of `c` to `out`. Surrogates and values above
+// U+10FFFF are written as U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
+std::u32string to_u32(std::string_view s);
+std::string to_utf8(std::u32string_view s);
+
+// Number of code points in valid UTF-8 `s`.
+size_t length(std::string_view s);
+
+// Code points [begin, end) of `s` (clamped to its length).
+std::string slice(std::string_view s, size_t begin, size_t end);
+
+// Byte offset of code point `index` (or s.size() when past the end).
+size_t byte_offset(std::string_view s, size_t index);
+
+// True for the white-space set: U+0009–U+000D, U+001C–U+001F, U+0020, U+0085,
+// U+00A0, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_space(char32_t c);
+
+// `s` without white space at either end.
+std::string trim(std::string_view s);
+
+// True when every code point of `s` is white space (also for empty `s`).
+bool is_blank(std::string_view s);
+
+// Content characters: U+3400–U+9FFF, ASCII letters and ASCII digits.
+bool is_content_char(char32_t c);
+int64_t count_content_characters(std::string_view s);
+
+// Unicode normalisation form KC.
+std::string nfkc(std::string_view s);
+
+// Full Unicode case folding (default, not Turkic).
+std::string casefold(std::string_view s);
+
+// NFKC followed by full case folding, without normalising again.
+std::string nfkc_casefold(std::string_view s);
+
+// Full Unicode lower-case mapping (root locale).
+std::string lower(std::string_view s);
+
+// The Unicode general category of `c` as its two-letter name ("Lu", "Nd",
+// "Cn", ...).
+const char* general_category(char32_t c);
+
+// True when `c` has general category Nd.
+bool is_decimal_digit(char32_t c);
+
+// The decimal value 0–9 of an Nd character, or -1.
+int decimal_value(char32_t c);
+
+// Replaces every byte sequence that is not valid UTF-8 by U+FFFD (one per
+// invalid byte); valid input is returned unchanged.
+std::string sanitize_utf8(std::string_view bytes);
+
+// True when `bytes` is valid UTF-8 (no surrogates, no overlongs).
+bool is_valid_utf8(std::string_view bytes);
+
+// Groups thousands with commas: 1234567 -> "1,234,567".
+std::string group_thousands(int64_t value);
+
+}  // namespace quorvane::text
+
+#endif  // QUORVANE_TEXT_UNICODE_H_
