@@ -1,0 +1,319 @@
+#include "quorvane/text/unicode.h"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+namespace quorvane::text {
+namespace {
+
+// Length of a valid UTF-8 sequence starting with lead byte `b`, or 0 when `b`
+// cannot start one.
+int sequence_length(unsigned char b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// Length of the valid UTF-8 sequence at `s[i]`, or 0 when it is invalid.
+size_t valid_sequence_at(std::string_view s, size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char b = p[i];
+  const int n = sequence_length(b);
+  if (n == 0 || i + n > s.size()) return 0;
+  for (int k = 1; k < n; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+  }
+  if (n == 3) {
+    if (b == 0xE0 && p[i + 1] < 0xA0) return 0;   // overlong
+    if (b == 0xED && p[i + 1] >= 0xA0) return 0;  // surrogate
+  } else if (n == 4) {
+    if (b == 0xF0 && p[i + 1] < 0x90) return 0;   // overlong
+    if (b == 0xF4 && p[i + 1] >= 0x90) return 0;  // above U+10FFFF
+  }
+  return static_cast<size_t>(n);
+}
+
+icu::UnicodeString to_icu(std::string_view s) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string from_icu(const icu::UnicodeString& u) {
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+const icu::Normalizer2& nfkc_instance() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status) || n == nullptr) {
+    throw std::runtime_error("Unicode normalisation data is unavailable");
+  }
+  return *n;
+}
+
+// True when every byte is ASCII, where most mappings are the identity or a
+// simple byte transform.
+bool all_ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char32_t next_code_point(std::string_view s, size_t& i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char b = p[i];
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  size_t n = valid_sequence_at(s, i);
+  if (n == 0) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t c = 0;
+  if (n == 2) {
+    c = ((b & 0x1F) << 6) | (p[i + 1] & 0x3F);
+  } else if (n == 3) {
+    c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+  } else {
+    c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
+        (p[i + 3] & 0x3F);
+  }
+  i += n;
+  return c;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::u32string to_u32(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) out.push_back(next_code_point(s, i));
+  return out;
+}
+
+std::string to_utf8(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) append_utf8(out, c);
+  return out;
+}
+
+size_t length(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+size_t byte_offset(std::string_view s, size_t index) {
+  size_t i = 0;
+  size_t cp = 0;
+  while (i < s.size() && cp < index) {
+    next_code_point(s, i);
+    ++cp;
+  }
+  return i;
+}
+
+std::string slice(std::string_view s, size_t begin, size_t end) {
+  if (end <= begin) return {};
+  const size_t b = byte_offset(s, begin);
+  const size_t e = b + byte_offset(s.substr(b), end - begin);
+  return std::string(s.substr(b, e - b));
+}
+
+bool is_space(char32_t c) {
+  if (c <= 0x20) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+  switch (c) {
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string trim(std::string_view s) {
+  size_t begin = 0;
+  size_t end = s.size();
+  // Forward over leading white space.
+  while (begin < end) {
+    size_t i = begin;
+    if (!is_space(next_code_point(s, i))) break;
+    begin = i;
+  }
+  // Backward over trailing white space: step to the start of the last code
+  // point, test it, and cut.
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    size_t i = start;
+    if (!is_space(next_code_point(s, i)) || i != end) break;
+    end = start;
+  }
+  return std::string(s.substr(begin, end - begin));
+}
+
+bool is_blank(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (!is_space(next_code_point(s, i))) return false;
+  }
+  return true;
+}
+
+bool is_content_char(char32_t c) {
+  return (c >= 0x3400 && c <= 0x9FFF) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9');
+}
+
+int64_t count_content_characters(std::string_view s) {
+  int64_t n = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) ++n;
+      ++i;
+    } else if (b >= 0xE3 && b <= 0xE9) {
+      // U+3400–U+9FFF are exactly the three-byte sequences E3 90 80 through
+      // E9 BF BF.
+      size_t j = i;
+      if (is_content_char(next_code_point(s, j))) ++n;
+      i = j;
+    } else {
+      next_code_point(s, i);
+    }
+  }
+  return n;
+}
+
+std::string nfkc(std::string_view s) {
+  if (all_ascii(s)) return std::string(s);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString out = nfkc_instance().normalize(to_icu(s), status);
+  if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
+  return from_icu(out);
+}
+
+std::string casefold(std::string_view s) {
+  if (all_ascii(s)) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  icu::UnicodeString u = to_icu(s);
+  u.foldCase(U_FOLD_CASE_DEFAULT);
+  return from_icu(u);
+}
+
+std::string nfkc_casefold(std::string_view s) { return casefold(nfkc(s)); }
+
+std::string lower(std::string_view s) {
+  if (all_ascii(s)) return casefold(s);
+  icu::UnicodeString u = to_icu(s);
+  u.toLower(icu::Locale::getRoot());
+  return from_icu(u);
+}
+
+const char* general_category(char32_t c) {
+  static const char* const kNames[U_CHAR_CATEGORY_COUNT] = {
+      "Cn", "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Me", "Mc", "Nd", "Nl", "No", "Zs", "Zl", "Zp",
+      "Cc", "Cf", "Co", "Cs", "Pd", "Ps", "Pe", "Pc", "Po", "Sm", "Sc", "Sk", "So", "Pi", "Pf"};
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  if (type < 0 || type >= U_CHAR_CATEGORY_COUNT) return "Cn";
+  return kNames[type];
+}
+
+bool is_decimal_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+int decimal_value(char32_t c) {
+  if (!is_decimal_digit(c)) return -1;
+  return u_charDigitValue(static_cast<UChar32>(c));
+}
+
+std::string sanitize_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t n = valid_sequence_at(bytes, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = valid_sequence_at(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string group_thousands(int64_t value) {
+  const bool negative = value < 0;
+  // Work on the unsigned magnitude so INT64_MIN is safe.
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  std::string out;
+  const size_t n = digits.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return negative ? "-" + out : out;
+}
+
+}  // namespace quorvane::text

@@ -1,0 +1,111 @@
+#include "quorvane/text/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include "quorvane/text/codecs.h"
+
+namespace quorvane::text {
+namespace {
+
+TEST(Unicode, LengthAndSliceCountCodePoints) {
+  const std::string s = "ab报告😀c";
+  EXPECT_EQ(length(s), 6u);
+  EXPECT_EQ(slice(s, 2, 5), "报告😀");
+  EXPECT_EQ(slice(s, 4, 100), "😀c");
+  EXPECT_EQ(slice(s, 3, 2), "");
+}
+
+TEST(Unicode, WhiteSpaceSetIsExact) {
+  for (char32_t c : {0x09, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,
+                     0x2029, 0x202F, 0x205F, 0x3000}) {
+    EXPECT_TRUE(is_space(c)) << std::hex << static_cast<uint32_t>(c);
+  }
+  // Zero-width space, BOM, ideographic comma and the Mongolian vowel separator
+  // are not white space.
+  for (char32_t c : {0x08, 0x0E, 0x1B, 0x200B, 0xFEFF, 0x3001, 0x180E, 0x21}) {
+    EXPECT_FALSE(is_space(c)) << std::hex << static_cast<uint32_t>(c);
+  }
+}
+
+TEST(Unicode, TrimRemovesOnlyTheSetAtBothEnds) {
+  EXPECT_EQ(trim("\u3000 \t报 告\u00a0\n"), "报 告");
+  EXPECT_EQ(trim("\u200bx\u200b"), "\u200bx\u200b");
+  EXPECT_EQ(trim(" \u2028 "), "");
+  EXPECT_TRUE(is_blank("\u3000\u0085"));
+  EXPECT_FALSE(is_blank("\u3000."));
+}
+
+TEST(Unicode, ContentCharacters) {
+  struct Case {
+    const char* text;
+    int64_t expected;
+  } cases[] = {
+      {"ab，cd 12 。", 6}, {"ＡＢ１２", 0}, {"\u3400\u9fff\u33ff\ua000", 2},
+      {"かな한글é", 0},    {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(count_content_characters(c.text), c.expected) << c.text;
+}
+
+TEST(Unicode, NormalFormsAndCase) {
+  EXPECT_EQ(nfkc("ＡＢ１２"), "AB12");
+  EXPECT_EQ(casefold("Straße"), "strasse");
+  EXPECT_EQ(nfkc_casefold("ＲＥＰＯＲＴ"), "report");
+  EXPECT_EQ(lower("报告.DOCX"), "报告.docx");
+  // The full lower-case mapping turns capital I with dot above into two code
+  // points.
+  EXPECT_EQ(lower("\u0130"), "i\u0307");
+  EXPECT_EQ(casefold("\u212a"), "k");
+}
+
+TEST(Unicode, CategoriesAndDigits) {
+  EXPECT_STREQ(general_category('A'), "Lu");
+  EXPECT_STREQ(general_category(0x0663), "Nd");
+  EXPECT_STREQ(general_category(0x4E00), "Lo");
+  EXPECT_TRUE(is_decimal_digit(0xFF11));
+  EXPECT_EQ(decimal_value(0x0663), 3);
+  EXPECT_EQ(decimal_value(0xFF19), 9);
+  EXPECT_EQ(decimal_value(0x2460), -1);  // circled one is No, not Nd
+}
+
+TEST(Unicode, SanitizeReplacesEachInvalidByte) {
+  EXPECT_EQ(sanitize_utf8("a\xff\xfe b"), "a\uFFFD\uFFFD b");
+  EXPECT_EQ(sanitize_utf8("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");  // surrogate
+  EXPECT_EQ(sanitize_utf8("报告"), "报告");
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));  // overlong
+}
+
+TEST(Unicode, GroupThousands) {
+  EXPECT_EQ(group_thousands(0), "0");
+  EXPECT_EQ(group_thousands(999), "999");
+  EXPECT_EQ(group_thousands(1000), "1,000");
+  EXPECT_EQ(group_thousands(1234567), "1,234,567");
+  EXPECT_EQ(group_thousands(-1234), "-1,234");
+}
+
+TEST(Codecs, Utf8DropsOneBom) {
+  EXPECT_EQ(decode_utf8("\xEF\xBB\xBFok"), "ok");
+  EXPECT_EQ(decode_utf8("\xEF\xBB\xBF\xEF\xBB\xBFok"), "\uFEFFok");
+  EXPECT_FALSE(decode_utf8("\xFF\xFE"));
+  EXPECT_FALSE(decode_utf8("\xb1\xa8\xb8\xe6"));  // GBK for 报告
+}
+
+TEST(Codecs, Gb18030IsStrict) {
+  EXPECT_EQ(decode_gb18030("\xb1\xa8\xb8\xe6"), "报告");
+  EXPECT_EQ(decode_gb18030("\x81\x30\x81\x30"), "\u0080");      // four-byte form
+  EXPECT_EQ(decode_gb18030("\x90\x30\x81\x30"), "\U00010000");  // supplementary
+  EXPECT_FALSE(decode_gb18030("\xFF\xFE"));
+  EXPECT_FALSE(decode_gb18030("\xb1"));  // truncated
+}
+
+TEST(Codecs, Utf16BomDecidesOrder) {
+  EXPECT_EQ(decode_utf16(std::string("\xFF\xFE\x41\x00", 4)), "A");
+  EXPECT_EQ(decode_utf16(std::string("\xFE\xFF\x00\x41", 4)), "A");
+  EXPECT_EQ(decode_utf16(std::string("\x41\x00", 2)), "A");  // little-endian default
+  EXPECT_EQ(decode_utf16(std::string("\xFF\xFE", 2)), "");
+  EXPECT_FALSE(decode_utf16(std::string("\x41\x00\x42", 3)));      // odd length
+  EXPECT_FALSE(decode_utf16(std::string("\x00\xD8\x41\x00", 4)));  // lone surrogate
+  EXPECT_EQ(decode_utf16(std::string("\x3D\xD8\x00\xDE", 4)), "😀");
+}
+
+}  // namespace
+}  // namespace quorvane::text
