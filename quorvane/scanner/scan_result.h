@@ -19,7 +19,7 @@ namespace quorvane {
 using OrderedCounts = std::vector<std::pair<std::string, int64_t>>;
 
 struct ScanResult {
-  std::filesystem::path root;  // absolute, tilde expanded, links resolved
+  std::filesystem::path root;       // absolute, tilde expanded, links resolved
   std::vector<FileRecord> records;  // sorted by relative path, file name
   int64_t skipped_system_files = 0;
   std::vector<std::string> access_errors;

@@ -1,1 +1,111 @@
-int main() { return 0; }
+// quorvane_dump: scans one folder headlessly and prints the result as JSON.
+//
+//   quorvane_dump FOLDER [--now ISO-8601] [--out DIR] [--company TEXT]
+//
+// Used by benchmarks and acceptance tests; it is not part of the desktop
+// application. Progress lines go to stderr. Exit status: 0 on success, 2 for
+// a missing or non-folder root (the message on stderr), 1 for any other
+// failure.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "quorvane/errors.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/scanner/scan_folder.h"
+#include "quorvane/tools/json_writer.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "用法：quorvane_dump 文件夹 [--now ISO-8601] [--out 输出文件夹] [--company 名称]\n";
+  return 64;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quorvane;
+  std::string folder;
+  std::string now;
+  std::string out;
+  std::string company;
+  bool have_folder = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& target) {
+      if (i + 1 >= argc) return false;
+      target = argv[++i];
+      return true;
+    };
+    if (arg == "--now") {
+      if (!value(now)) return usage();
+    } else if (arg == "--out") {
+      if (!value(out)) return usage();
+    } else if (arg == "--company") {
+      if (!value(company)) return usage();
+    } else if (!have_folder) {
+      folder = arg;
+      have_folder = true;
+    } else {
+      return usage();
+    }
+  }
+  if (!have_folder) return usage();
+
+  ScanOptions options;
+  options.now = now;
+  options.progress_callback = [](const std::string& phase, int64_t current, int64_t total) {
+    std::cerr << phase << " " << current << "/" << total << "\n";
+  };
+  ScanResult result;
+  try {
+    result = scan_folder(platform::utf8_to_path(folder), options);
+  } catch (const FileNotFoundError& error) {
+    std::cerr << error.what() << "\n";
+    return 2;
+  } catch (const NotADirectoryError& error) {
+    std::cerr << error.what() << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "体检过程中遇到问题：\n" << error.what() << "\n";
+    return 1;
+  }
+
+  JsonWriter json;
+  json.begin_object();
+  json.key("root").string(platform::path_to_utf8(result.root));
+  json.key("skipped_system_files").number(result.skipped_system_files);
+  json.key("access_errors").begin_array();
+  for (const std::string& error : result.access_errors) json.string(error);
+  json.end_array();
+  json.key("records").begin_array();
+  for (const FileRecord& record : result.records) {
+    json.begin_object();
+    for (const auto& [name, field] : record.to_dict()) {
+      json.key(name);
+      if (const auto* s = std::get_if<std::string>(&field)) {
+        json.string(*s);
+      } else {
+        json.number(std::get<int64_t>(field));
+      }
+    }
+    json.end_object();
+  }
+  json.end_array();
+  json.key("knowledge_base_plans").begin_array();
+  for (const KnowledgeBasePlan& plan : result.knowledge_base_plans) {
+    json.begin_object();
+    json.key("name").string(plan.name);
+    json.key("description").string(plan.description);
+    json.key("document_count").number(plan.document_count);
+    json.key("current_situation").string(plan.current_situation);
+    json.key("main_issue").string(plan.main_issue);
+    json.end_object();
+  }
+  json.end_array();
+  json.end_object();
+  std::cout << json.str() << "\n";
+  return 0;
+}

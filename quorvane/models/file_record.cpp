@@ -1,0 +1,108 @@
+#include "quorvane/models/file_record.h"
+
+#include <cstdio>
+
+#include "quorvane/errors.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane {
+
+namespace {
+
+// "2024-03-05T14:07:09+08:00": local wall time to the second with the UTC
+// offset in force at that instant; the fraction is dropped, never rounded.
+std::string format_local_time(int64_t epoch_seconds) {
+  const platform::LocalTime t = platform::local_time(epoch_seconds);
+  int offset = t.utc_offset_seconds;
+  const char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month,
+                t.day, t.hour, t.minute, t.second, sign, offset / 3600, (offset % 3600) / 60);
+  return buffer;
+}
+
+// The path's components after `root`'s, or throws ValueError when `path`
+// does not lie under `root`.
+std::string relative_text(const std::filesystem::path& path, const std::filesystem::path& root) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator in `root`
+    if (p == path.end() || *p != *r) {
+      throw ValueError("'" + platform::path_to_utf8(path) + "' is not in the subpath of '" +
+                       platform::path_to_utf8(root) + "'");
+    }
+  }
+  std::string out;
+  for (; p != path.end(); ++p) {
+    if (p->empty()) continue;
+    if (!out.empty()) out += platform::path_to_utf8(std::filesystem::path("/").make_preferred());
+    out += platform::path_to_utf8(*p);
+  }
+  if (out.empty()) {
+    throw ValueError("'" + platform::path_to_utf8(path) + "' is the scan root itself");
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view suffix_of(std::string_view file_name) {
+  const size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == file_name.size()) return {};
+  return file_name.substr(dot);
+}
+
+std::string extension_of(std::string_view file_name) {
+  const std::string_view suffix = suffix_of(file_name);
+  if (suffix.empty()) return NO_EXTENSION;
+  return text::lower(suffix);
+}
+
+std::string stem_of(std::string_view file_name) {
+  const std::string_view suffix = suffix_of(file_name);
+  return std::string(file_name.substr(0, file_name.size() - suffix.size()));
+}
+
+FileRecord FileRecord::from_path(const std::filesystem::path& path,
+                                 const std::filesystem::path& root, FileRecord fields) {
+  const platform::FileStatus status = platform::file_status(path);
+  FileRecord record = std::move(fields);
+  record.file_name = platform::path_to_utf8(path.filename());
+  record.relative_path = relative_text(path, root);
+  record.extension = extension_of(record.file_name);
+  record.size_bytes = status.size;
+  record.modified_at = format_local_time(status.modified_seconds);
+  return record;
+}
+
+std::vector<std::pair<std::string, FileRecord::Value>> FileRecord::to_dict() const {
+  return {
+      {"file_name", file_name},
+      {"relative_path", relative_path},
+      {"category", category},
+      {"display_type", display_type},
+      {"extension", extension},
+      {"size_bytes", size_bytes},
+      {"modified_at", modified_at},
+      {"scan_status", scan_status},
+      {"scan_note", scan_note},
+      {"parse_status", parse_status},
+      {"content_length", content_length},
+      {"document_scale", document_scale},
+      {"scale_unit", scale_unit},
+      {"parse_issue", parse_issue},
+      {"use_status", use_status},
+      {"issues", issues},
+      {"priority", priority},
+      {"recommendation", recommendation},
+      {"duplicate_group", duplicate_group},
+      {"version_group", version_group},
+      {"sensitive_risks", sensitive_risks},
+      {"sensitive_risk_count", sensitive_risk_count},
+      {"suggested_knowledge_base", suggested_knowledge_base},
+  };
+}
+
+}  // namespace quorvane

@@ -1,0 +1,85 @@
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "quorvane/errors.h"
+#include "quorvane/parsers/parse_document.h"
+#include "quorvane/parsers/read_file.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr const char* kEncryptedIssue = "文件已加密，需要提供可读取版本";
+
+// The PDF library reports syntax problems on stderr by default; damaged
+// files are common input, so its messages are dropped.
+void silence_library_messages() {
+  static std::once_flag once;
+  std::call_once(
+      once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
+// The text of one page as valid UTF-8; false when the page cannot be read.
+bool page_text(const poppler::document& document, int index, std::string& out) {
+  std::unique_ptr<poppler::page> page(document.create_page(index));
+  if (!page) return false;
+  const poppler::byte_array utf8 = page->text().to_utf8();
+  // Extracted text may hold unpaired surrogates; keep the result valid.
+  out = text::sanitize_utf8(std::string_view(utf8.data(), utf8.size()));
+  return true;
+}
+
+}  // namespace
+
+ParseResult parse_pdf(const std::filesystem::path& path) {
+  silence_library_messages();
+  const std::string data = read_file_bytes(path);
+  poppler::byte_array bytes(data.begin(), data.end());
+  std::unique_ptr<poppler::document> document(poppler::document::load_from_data(&bytes));
+  if (!document) throw PdfReadError("the file could not be opened as a PDF document");
+
+  if (document->is_encrypted() || document->is_locked()) {
+    // unlock() answers whether the document is still locked.
+    if (document->is_locked() && document->unlock("", "")) {
+      return special_result(kEncryptedIssue);
+    }
+  }
+
+  const int page_count = std::max(0, document->pages());
+  std::vector<std::string> pages;
+  pages.reserve(static_cast<size_t>(page_count));
+  int64_t failed_pages = 0;
+  for (int i = 0; i < page_count; ++i) {
+    std::string page;
+    if (page_text(*document, i, page)) {
+      pages.push_back(std::move(page));
+    } else {
+      ++failed_pages;
+    }
+  }
+
+  ParseResult result;
+  result.text = normalize_text(pages);
+  result.content_length = text::count_content_characters(result.text);
+  result.document_scale = page_count;
+  result.scale_unit = "页";
+  if (page_count > 0 &&
+      result.content_length < std::max<int64_t>(20, static_cast<int64_t>(page_count) * 10)) {
+    result.status = SPECIAL;
+    result.issue = "疑似扫描文件，需要先识别文字";
+  } else if (failed_pages > 0) {
+    result.status = SPECIAL;
+    result.issue = "有" + std::to_string(failed_pages) + "页文字读取异常，建议重新导出文件";
+  } else {
+    result.status = DIRECT;
+  }
+  return result;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,26 @@
+#include "quorvane/platform/os_error.h"
+
+#include "quorvane/errors.h"
+#include "quorvane/platform/platform.h"
+
+namespace quorvane::platform {
+
+void throw_os_error(std::error_code code, const std::filesystem::path& path) {
+  const std::string message = "[Errno " + std::to_string(code.value()) + "] " + code.message() +
+                              ": '" + path_to_utf8(path) + "'";
+  const std::error_condition condition = code.default_error_condition();
+  if (condition == std::errc::no_such_file_or_directory) throw FileNotFoundError(message);
+  if (condition == std::errc::permission_denied ||
+      condition == std::errc::operation_not_permitted) {
+    throw PermissionError(message);
+  }
+  if (condition == std::errc::not_a_directory) throw NotADirectoryError(message);
+  if (condition == std::errc::is_a_directory) throw IsADirectoryError(message);
+  throw OSError(message);
+}
+
+void throw_filesystem_error(const std::filesystem::filesystem_error& error) {
+  throw_os_error(error.code(), error.path1());
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,156 @@
+// POSIX implementation of the platform interface (Linux, macOS).
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "quorvane/errors.h"
+#include "quorvane/platform/os_error.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/text/unicode.h"
+
+extern char** environ;
+
+namespace quorvane::platform {
+
+namespace {
+
+[[noreturn]] void throw_errno(int err, const fs::path& path) {
+  throw_os_error(std::error_code(err, std::generic_category()), path);
+}
+
+int64_t mtime_seconds(const struct stat& st, int32_t& nanoseconds) {
+#if defined(__APPLE__)
+  nanoseconds = static_cast<int32_t>(st.st_mtimespec.tv_nsec);
+  return static_cast<int64_t>(st.st_mtimespec.tv_sec);
+#else
+  nanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
+  return static_cast<int64_t>(st.st_mtim.tv_sec);
+#endif
+}
+
+}  // namespace
+
+FileStatus file_status(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw_errno(errno, path);
+  FileStatus status;
+  status.size = static_cast<int64_t>(st.st_size);
+  status.modified_seconds = mtime_seconds(st, status.modified_nanoseconds);
+  status.attributes = 0;
+  status.is_directory = S_ISDIR(st.st_mode);
+  return status;
+}
+
+uint32_t file_attributes(const fs::path& /*path*/) { return 0; }
+
+std::vector<DirectoryEntry> list_directory(const fs::path& path) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) throw_errno(errno, path);
+  const int dir_fd = ::dirfd(dir.get());
+  std::vector<DirectoryEntry> entries;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) throw_errno(errno, path);
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    DirectoryEntry out;
+    out.path = path / name;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      }
+    }
+    if (type == DT_LNK) {
+      out.is_link = true;
+      struct stat target;
+      out.is_directory = ::fstatat(dir_fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    } else {
+      out.is_directory = type == DT_DIR;
+    }
+    entries.push_back(std::move(out));
+  }
+  return entries;
+}
+
+std::string path_to_utf8(const fs::path& path) { return text::sanitize_utf8(path.native()); }
+
+fs::path utf8_to_path(std::string_view text) { return fs::path(std::string(text)); }
+
+fs::path resolve_path(const fs::path& path) {
+  fs::path p = path;
+  const std::string& raw = p.native();
+  if (!raw.empty() && raw[0] == '~' && (raw.size() == 1 || raw[1] == '/')) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+      p = fs::path(home) / raw.substr(raw.size() == 1 ? 1 : 2);
+    }
+  }
+  std::error_code ec;
+  fs::path absolute = fs::absolute(p, ec);
+  if (ec) absolute = p;
+  fs::path resolved = fs::weakly_canonical(absolute, ec);
+  if (ec) resolved = absolute.lexically_normal();
+  // Drop a trailing separator so the root prints like any other folder.
+  if (resolved.has_relative_path() && !resolved.has_filename()) {
+    resolved = resolved.parent_path();
+  }
+  return resolved;
+}
+
+LocalTime local_time(int64_t epoch_seconds) {
+  const time_t t = static_cast<time_t>(epoch_seconds);
+  if (static_cast<int64_t>(t) != epoch_seconds) throw ValueError("timestamp out of range");
+  struct tm local;
+  if (::localtime_r(&t, &local) == nullptr) {
+    throw ValueError("timestamp out of range for platform localtime()");
+  }
+  LocalTime out;
+  out.year = local.tm_year + 1900;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec;
+  out.utc_offset_seconds = static_cast<int>(local.tm_gmtoff);
+  if (out.year < 1 || out.year > 9999) throw ValueError("year is out of range");
+  return out;
+}
+
+double now_seconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+bool open_with_default_application(const fs::path& path) {
+#if defined(__APPLE__)
+  const char* opener = "open";
+#else
+  const char* opener = "xdg-open";
+#endif
+  // The path is passed as one argument vector entry, never through a shell.
+  std::string target = path.native();
+  char* argv[] = {const_cast<char*>(opener), target.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
+  return true;
+}
+
+}  // namespace quorvane::platform

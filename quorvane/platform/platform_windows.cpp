@@ -1,0 +1,198 @@
+// Windows implementation of the platform interface.
+//
+// Paths are handed to the wide-character API with the \\?\ prefix so that
+// folders deeper than 260 characters can be listed and read. Every reparse
+// point (symbolic links and junctions alike) counts as a link.
+
+#define NOMINMAX
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "quorvane/errors.h"
+#include "quorvane/platform/os_error.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane::platform {
+
+namespace {
+
+[[noreturn]] void throw_last_error(const fs::path& path) {
+  throw_os_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()), path);
+}
+
+// The path in the form that lifts the 260-character limit.
+std::wstring long_path(const fs::path& path) {
+  std::wstring p = fs::absolute(path).native();
+  if (p.rfind(L"\\\\?\\", 0) == 0) return p;
+  if (p.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + p.substr(2);
+  return L"\\\\?\\" + p;
+}
+
+// 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
+constexpr int64_t kEpochDifference = 116444736000000000LL;
+
+void split_filetime(const FILETIME& ft, int64_t& seconds, int32_t& nanoseconds) {
+  const int64_t ticks =
+      (static_cast<int64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - kEpochDifference;
+  seconds = ticks / 10000000;
+  int64_t rest = ticks % 10000000;
+  if (rest < 0) {
+    rest += 10000000;
+    --seconds;
+  }
+  nanoseconds = static_cast<int32_t>(rest * 100);
+}
+
+}  // namespace
+
+FileStatus file_status(const fs::path& path) {
+  // CreateFileW without FILE_FLAG_OPEN_REPARSE_POINT follows links, as the
+  // status of a linked file should.
+  HANDLE h = ::CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw_last_error(path);
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL ok = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  if (!ok) throw_last_error(path);
+  FileStatus status;
+  status.size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  split_filetime(info.ftLastWriteTime, status.modified_seconds, status.modified_nanoseconds);
+  status.attributes = info.dwFileAttributes;
+  status.is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return status;
+}
+
+uint32_t file_attributes(const fs::path& path) {
+  try {
+    return file_status(path).attributes;
+  } catch (const OSError&) {
+    return 0;
+  }
+}
+
+std::vector<DirectoryEntry> list_directory(const fs::path& path) {
+  const std::wstring pattern = long_path(path) + L"\\*";
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) throw_last_error(path);
+  std::unique_ptr<void, BOOL (*)(HANDLE)> guard(h, ::FindClose);
+  std::vector<DirectoryEntry> entries;
+  for (;;) {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") {
+      DirectoryEntry entry;
+      entry.path = path / name;
+      entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if (entry.is_link) {
+        const DWORD target = ::GetFileAttributesW(long_path(entry.path).c_str());
+        entry.is_directory =
+            target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      } else {
+        entry.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      }
+      entries.push_back(std::move(entry));
+    }
+    if (!::FindNextFileW(h, &data)) {
+      if (::GetLastError() != ERROR_NO_MORE_FILES) throw_last_error(path);
+      break;
+    }
+  }
+  return entries;
+}
+
+std::string path_to_utf8(const fs::path& path) {
+  const std::wstring& w = path.native();
+  std::string out;
+  for (size_t i = 0; i < w.size(); ++i) {
+    char32_t c = w[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
+        w[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // unpaired surrogate
+    }
+    text::append_utf8(out, c);
+  }
+  return out;
+}
+
+fs::path utf8_to_path(std::string_view text) {
+  std::wstring w;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = text::next_code_point(text, i);
+    if (c >= 0x10000) {
+      w.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+      w.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      w.push_back(static_cast<wchar_t>(c));
+    }
+  }
+  return fs::path(w);
+}
+
+fs::path resolve_path(const fs::path& path) {
+  fs::path p = path;
+  const std::wstring& raw = p.native();
+  if (!raw.empty() && raw[0] == L'~' && (raw.size() == 1 || raw[1] == L'\\' || raw[1] == L'/')) {
+    const wchar_t* home = _wgetenv(L"USERPROFILE");
+    if (home != nullptr && *home != L'\0') {
+      p = fs::path(home) / raw.substr(raw.size() == 1 ? 1 : 2);
+    }
+  }
+  std::error_code ec;
+  fs::path absolute = fs::absolute(p, ec);
+  if (ec) absolute = p;
+  fs::path resolved = fs::weakly_canonical(absolute, ec);
+  if (ec) resolved = absolute.lexically_normal();
+  if (resolved.has_relative_path() && !resolved.has_filename()) {
+    resolved = resolved.parent_path();
+  }
+  return resolved;
+}
+
+LocalTime local_time(int64_t epoch_seconds) {
+  const __time64_t t = static_cast<__time64_t>(epoch_seconds);
+  struct tm local;
+  if (_localtime64_s(&local, &t) != 0) throw ValueError("timestamp out of range");
+  struct tm utc;
+  if (_gmtime64_s(&utc, &t) != 0) throw ValueError("timestamp out of range");
+  LocalTime out;
+  out.year = local.tm_year + 1900;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec;
+  // The offset is local wall time minus UTC wall time at the same instant.
+  utc.tm_isdst = 0;
+  const __time64_t as_local = _mkgmtime64(&local);
+  const __time64_t as_utc = _mkgmtime64(&utc);
+  out.utc_offset_seconds = static_cast<int>(as_local - as_utc);
+  return out;
+}
+
+double now_seconds() {
+  FILETIME ft;
+  ::GetSystemTimePreciseAsFileTime(&ft);
+  int64_t seconds = 0;
+  int32_t nanoseconds = 0;
+  split_filetime(ft, seconds, nanoseconds);
+  return static_cast<double>(seconds) + nanoseconds / 1e9;
+}
+
+bool open_with_default_application(const fs::path& path) {
+  const HINSTANCE result =
+      ::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,154 @@
+#include "quorvane/scanner/scan_folder.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "quorvane/analyzers/analyze_documents.h"
+#include "quorvane/errors.h"
+#include "quorvane/parsers/parse_document.h"
+#include "quorvane/planner/plan_knowledge_bases.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/scanner/classify.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane {
+
+namespace fs = std::filesystem;
+
+WalkResult walk_folder(const fs::path& root) {
+  WalkResult result;
+  // An explicit stack instead of recursion: folders nested thousands of
+  // levels deep cannot exhaust the call stack.
+  std::vector<fs::path> pending{root};
+  while (!pending.empty()) {
+    const fs::path folder = std::move(pending.back());
+    pending.pop_back();
+    std::vector<platform::DirectoryEntry> entries;
+    try {
+      entries = platform::list_directory(folder);
+    } catch (const OSError& error) {
+      result.access_errors.push_back(error.what());
+      continue;
+    }
+    std::vector<fs::path> descend;
+    for (const auto& entry : entries) {
+      if (!entry.is_directory) continue;
+      if (entry.is_link || should_ignore(entry.path)) {
+        ++result.skipped;
+      } else {
+        descend.push_back(entry.path);
+      }
+    }
+    for (const auto& entry : entries) {
+      if (entry.is_directory || entry.is_link) continue;
+      if (should_ignore(entry.path)) {
+        ++result.skipped;
+      } else {
+        result.files.push_back(entry.path);
+      }
+    }
+    // Links to files and broken links are skipped without being counted.
+    for (auto it = descend.rbegin(); it != descend.rend(); ++it) pending.push_back(*it);
+  }
+  return result;
+}
+
+namespace {
+
+void report(const ScanOptions& options, const char* phase, int64_t current, int64_t total) {
+  if (options.progress_callback) options.progress_callback(phase, current, total);
+}
+
+fs::path checked_root(const fs::path& folder) {
+  const fs::path root = platform::resolve_path(folder);
+  std::error_code ec;
+  const fs::file_status status = fs::status(root, ec);
+  if (!fs::exists(status)) {
+    throw FileNotFoundError("找不到待体检文件夹：" + platform::path_to_utf8(root));
+  }
+  if (!fs::is_directory(status)) {
+    throw NotADirectoryError("请选择文件夹，而不是文件：" + platform::path_to_utf8(root));
+  }
+  return root;
+}
+
+// Sorts by (relative path, file name), both case-folded, comparing code
+// points; records with equal keys keep their order.
+std::vector<FileRecord> sorted_records(std::vector<FileRecord> records) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  keys.reserve(records.size());
+  for (const FileRecord& r : records) {
+    keys.emplace_back(text::casefold(r.relative_path), text::casefold(r.file_name));
+  }
+  std::vector<size_t> order(records.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::vector<FileRecord> out;
+  out.reserve(records.size());
+  for (size_t i : order) out.push_back(std::move(records[i]));
+  return out;
+}
+
+}  // namespace
+
+ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
+  const fs::path root = checked_root(folder);
+  WalkResult walk = walk_folder(root);
+
+  ScanResult result;
+  result.root = root;
+  result.skipped_system_files = walk.skipped;
+  result.access_errors = std::move(walk.access_errors);
+
+  const auto total = static_cast<int64_t>(walk.files.size());
+  report(options, "正在盘点资料", 0, total);
+
+  std::vector<FileRecord> records;
+  std::vector<AnalysisInput> inputs;
+  records.reserve(walk.files.size());
+  if (options.parse_content) inputs.reserve(walk.files.size());
+  int64_t i = 0;
+  for (const fs::path& path : walk.files) {
+    ++i;
+    try {
+      const Classification kind = classify_file(path);
+      FileRecord fields;
+      fields.category = kind.category;
+      fields.display_type = kind.display_type;
+      fields.scan_note = kind.note;
+      if (options.parse_content) {
+        ParseResult parsed = parse_document(path);
+        fields.parse_status = parsed.status;
+        fields.content_length = parsed.content_length;
+        fields.document_scale = parsed.document_scale;
+        fields.scale_unit = parsed.scale_unit;
+        fields.parse_issue = parsed.issue;
+        FileRecord record = FileRecord::from_path(path, root, std::move(fields));
+        records.push_back(record);
+        inputs.push_back(AnalysisInput{path, std::move(record), std::move(parsed)});
+      } else {
+        records.push_back(FileRecord::from_path(path, root, std::move(fields)));
+      }
+    } catch (const OSError& error) {
+      result.access_errors.push_back(platform::path_to_utf8(path) + ": " + error.what());
+    } catch (const ValueError& error) {
+      result.access_errors.push_back(platform::path_to_utf8(path) + ": " + error.what());
+    }
+    report(options, "正在检查资料能否读取", i, total);
+  }
+
+  if (options.parse_content) {
+    report(options, "正在查找重复资料和多个版本", total, total);
+    records = analyze_documents(inputs, AnalysisOptions{options.now});
+    report(options, "正在整理知识库建议", total, total);
+    PlanningResult planned = plan_knowledge_bases(inputs, records);
+    records = std::move(planned.records);
+    result.knowledge_base_plans = std::move(planned.plans);
+  }
+
+  result.records = sorted_records(std::move(records));
+  return result;
+}
+
+}  // namespace quorvane

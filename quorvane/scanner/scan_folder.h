@@ -1,0 +1,48 @@
+// scan_folder: the spine of a scan.
+
+#ifndef QUORVANE_SCANNER_SCAN_FOLDER_H_
+#define QUORVANE_SCANNER_SCAN_FOLDER_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "quorvane/scanner/scan_result.h"
+
+namespace quorvane {
+
+// Called with (phase text, current, total).
+using ProgressCallback =
+    std::function<void(const std::string& phase, int64_t current, int64_t total)>;
+
+struct ScanOptions {
+  // False makes the scan an inventory only: no file is read, neither the
+  // analysis nor the planning pass runs.
+  bool parse_content = true;
+  ProgressCallback progress_callback;  // empty: nothing is reported
+  // The analysis time as ISO-8601; empty means the current time.
+  std::string now;
+};
+
+// Resolves `folder`, walks it read-only, reads and judges every kept file and
+// returns the sorted result. Throws FileNotFoundError
+// ("找不到待体检文件夹：<root>") or NotADirectoryError
+// ("请选择文件夹，而不是文件：<root>"); failures of one file or folder become
+// access errors and the scan goes on. Failures inside the analysis or planning
+// pass propagate.
+ScanResult scan_folder(const std::filesystem::path& folder, const ScanOptions& options = {});
+
+// The walk alone: the kept file paths in walk order (a folder's own files
+// before its sub-folders', depth first), with the skip counter and the
+// access errors of folders that could not be listed.
+struct WalkResult {
+  std::vector<std::filesystem::path> files;
+  int64_t skipped = 0;
+  std::vector<std::string> access_errors;
+};
+WalkResult walk_folder(const std::filesystem::path& root);
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_SCANNER_SCAN_FOLDER_H_

@@ -1,0 +1,41 @@
+#include "quorvane/scanner/scan_result.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace quorvane {
+
+namespace {
+
+template <typename Key>
+OrderedCounts count_in_order(const std::vector<FileRecord>& records, Key key) {
+  OrderedCounts counts;
+  std::unordered_map<std::string, size_t> position;
+  for (const FileRecord& record : records) {
+    const std::string& k = key(record);
+    auto [it, inserted] = position.emplace(k, counts.size());
+    if (inserted) counts.emplace_back(k, 0);
+    ++counts[it->second].second;
+  }
+  return counts;
+}
+
+}  // namespace
+
+int64_t ScanResult::total_size_bytes() const {
+  int64_t total = 0;
+  for (const FileRecord& record : records) total += record.size_bytes;
+  return total;
+}
+
+OrderedCounts ScanResult::category_counts() const {
+  return count_in_order(records,
+                        [](const FileRecord& r) -> const std::string& { return r.category; });
+}
+
+OrderedCounts ScanResult::type_counts() const {
+  return count_in_order(records,
+                        [](const FileRecord& r) -> const std::string& { return r.display_type; });
+}
+
+}  // namespace quorvane
