@@ -1,10 +1,131 @@
 #include "quorvane/planner/plan_knowledge_bases.h"
 
-namespace quorvane {
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
 
-PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& /*inputs*/,
+#include "quorvane/errors.h"
+#include "quorvane/models/vocabulary.h"
+#include "quorvane/planner/category_scoring.h"
+#include "quorvane/planner/knowledge_category.h"
+#include "quorvane/planner/main_issue.h"
+#include "quorvane/planner/situation.h"
+
+namespace quorvane {
+namespace {
+
+// Folding applies from this many placed files, to names holding at most the
+// tiny limit (3 % of the placed files, at least 1) when the dominant name
+// holds at least 80 % of them.
+constexpr int64_t MIN_FOLDING_TOTAL = 10;
+
+// Names with their counts, in the order each name first occurs.
+using NameCounts = std::vector<std::pair<std::string, int64_t>>;
+
+NameCounts count_names(const std::vector<std::string>& names, bool with_pending) {
+  NameCounts counts;
+  for (const std::string& name : names) {
+    if (!with_pending && name == PENDING) continue;
+    auto it = std::ranges::find(counts, name, &NameCounts::value_type::first);
+    if (it == counts.end()) {
+      counts.emplace_back(name, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  return counts;
+}
+
+int64_t count_of(const NameCounts& counts, const std::string& name) {
+  auto it = std::ranges::find(counts, name, &NameCounts::value_type::first);
+  return it == counts.end() ? 0 : it->second;
+}
+
+// Largest count first; equal counts keep their first-occurrence order.
+NameCounts by_count(NameCounts counts) {
+  std::ranges::stable_sort(counts,
+                           [](const auto& a, const auto& b) { return a.second > b.second; });
+  return counts;
+}
+
+std::vector<std::string> fold_small_names(std::vector<std::string> names) {
+  const NameCounts counts = count_names(names, false);
+  int64_t total = 0;
+  for (const auto& entry : counts) total += entry.second;
+  if (total < MIN_FOLDING_TOTAL) return names;
+
+  const auto& dominant = by_count(counts).front();
+  // dominant / total >= 0.8, exactly.
+  if (dominant.second * 5 < total * 4) return names;
+  const int64_t tiny_limit = std::max<int64_t>(1, total * 3 / 100);
+  const std::string dominant_name = dominant.first;
+  for (std::string& name : names) {
+    if (name == PENDING || name == dominant_name) continue;
+    if (count_of(counts, name) <= tiny_limit) name = dominant_name;
+  }
+  return names;
+}
+
+std::vector<std::string> keep_largest_names(std::vector<std::string> names) {
+  NameCounts ranked = by_count(count_names(names, false));
+  if (ranked.size() <= MAX_KNOWLEDGE_BASES) return names;
+  ranked.resize(MAX_KNOWLEDGE_BASES);
+  for (std::string& name : names) {
+    if (name == PENDING) continue;
+    if (count_of(ranked, name) == 0) name = PENDING;
+  }
+  return names;
+}
+
+KnowledgeBasePlan make_plan(const std::string& name, const std::vector<FileRecord>& group) {
+  KnowledgeBasePlan plan;
+  plan.name = name;
+  plan.document_count = static_cast<int64_t>(group.size());
+  plan.main_issue = extract_main_issue(group);
+  if (name == PENDING) {
+    plan.description = PENDING_DESCRIPTION;
+    plan.current_situation = PENDING_SITUATION;
+  } else {
+    const KnowledgeCategory* category = find_category(name);
+    if (category != nullptr) plan.description = category->description;
+    plan.current_situation = situation(group);
+  }
+  return plan;
+}
+
+}  // namespace
+
+PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
                                     const std::vector<FileRecord>& records) {
-  return PlanningResult{records, {}};
+  if (inputs.size() != records.size()) {
+    throw ValueError("文档分析结果与规划输入数量不一致");
+  }
+
+  std::vector<std::string> names;
+  names.reserve(inputs.size());
+  for (const AnalysisInput& item : inputs) {
+    names.push_back(specialize_category(item, choose_category(item)));
+  }
+  names = keep_largest_names(fold_small_names(std::move(names)));
+
+  PlanningResult result;
+  result.records.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    FileRecord record = records[i];
+    record.suggested_knowledge_base = names[i];
+    result.records.push_back(std::move(record));
+  }
+
+  for (const auto& [name, count] : by_count(count_names(names, true))) {
+    std::vector<FileRecord> group;
+    group.reserve(static_cast<size_t>(count));
+    for (const FileRecord& record : result.records) {
+      if (record.suggested_knowledge_base == name) group.push_back(record);
+    }
+    result.plans.push_back(make_plan(name, group));
+  }
+  return result;
 }
 
 }  // namespace quorvane

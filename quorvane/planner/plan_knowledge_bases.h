@@ -3,6 +3,8 @@
 #ifndef QUORVANE_PLANNER_PLAN_KNOWLEDGE_BASES_H_
 #define QUORVANE_PLANNER_PLAN_KNOWLEDGE_BASES_H_
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "quorvane/analyzers/analysis_input.h"
@@ -10,12 +12,30 @@
 
 namespace quorvane {
 
+// The most knowledge bases proposed besides the pending group.
+inline constexpr size_t MAX_KNOWLEDGE_BASES = 6;
+
+// The texts of the pending group's plan.
+inline constexpr std::string_view PENDING_DESCRIPTION =
+    "暂时无法明确归类，需要结合实际用途人工确认";
+inline constexpr std::string_view PENDING_SITUATION = "需要人工确认";
+
 struct PlanningResult {
   std::vector<FileRecord> records;  // one per input, in input order
   std::vector<KnowledgeBasePlan> plans;
 };
 
 // `records` are the analysed records, one per input in input order.
+//
+// Chooses each file's category (choose_category, then specialize_category);
+// when at least 10 files are placed and one name holds at least 80 % of them,
+// names with at most max(1, 3 % of them) files fold into it; then only the
+// MAX_KNOWLEDGE_BASES largest names are kept (ties: earlier first file) and
+// the other files become PENDING. Returns copies of `records` with only
+// suggested_knowledge_base replaced, and one plan per final name, pending
+// group included, ordered by file count and then by first occurrence.
+//
+// Throws ValueError when the two lists differ in length.
 PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
                                     const std::vector<FileRecord>& records);
 

@@ -1,0 +1,41 @@
+#include "quorvane/planner/path_parts.h"
+
+#include "quorvane/platform/platform.h"
+
+namespace quorvane {
+
+std::vector<std::string> path_names(const std::filesystem::path& path) {
+  std::vector<std::string> names;
+  for (const std::filesystem::path& part : path.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    names.push_back(platform::path_to_utf8(part));
+  }
+#ifdef _WIN32
+  // "\\server\share\dir": the root name is "\\server", and the share, the
+  // first name after it, is part of the path's root as well.
+  const std::wstring root = path.root_name().native();
+  const bool unc = root.size() > 2 && (root[0] == L'\\' || root[0] == L'/') &&
+                   (root[1] == L'\\' || root[1] == L'/');
+  if (unc && !names.empty()) names.erase(names.begin());
+#endif
+  return names;
+}
+
+std::vector<std::string> split_relative_path(std::string_view relative_path) {
+#ifdef _WIN32
+  constexpr std::string_view separators = "\\/";
+#else
+  constexpr std::string_view separators = "/";
+#endif
+  std::vector<std::string> parts;
+  size_t begin = 0;
+  for (;;) {
+    const size_t end = relative_path.find_first_of(separators, begin);
+    parts.emplace_back(relative_path.substr(begin, end - begin));
+    if (end == std::string_view::npos) break;
+    begin = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,24 @@
+#include "quorvane/planner/situation.h"
+
+#include <cstdint>
+
+#include "quorvane/models/vocabulary.h"
+
+namespace quorvane {
+
+std::string situation(const std::vector<FileRecord>& records) {
+  if (records.empty()) return std::string(SITUATION_EMPTY);
+  const int64_t n = static_cast<int64_t>(records.size());
+  int64_t ready = 0;
+  int64_t not_ready = 0;
+  for (const FileRecord& record : records) {
+    if (record.use_status == READY) ++ready;
+    if (record.use_status == NOT_READY) ++not_ready;
+  }
+  // Exact comparisons of ready / n >= 0.7 and not_ready / n >= 0.3.
+  if (ready * 10 >= n * 7) return std::string(SITUATION_MOSTLY_READY);
+  if (not_ready * 10 >= n * 3) return std::string(SITUATION_URGENT);
+  return std::string(SITUATION_PARTLY);
+}
+
+}  // namespace quorvane
