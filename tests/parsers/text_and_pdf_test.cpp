@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "quorvane/errors.h"
+#include "quorvane/parsers/parse_document.h"
+#include "tests/support/pdf_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+using testing::make_pdf;
+using testing::TempDir;
+
+struct TextCase {
+  const char* name;
+  std::string bytes;
+  const char* status;
+  const char* issue;
+  std::string text;
+};
+
+TEST(ParseText, EncodingsAndZeroByteCheck) {
+  const std::string late_zero = std::string(5000, 'a') + std::string(1, '\0') + "b";
+  const TextCase cases[] = {
+      {"empty.txt", "", DIRECT, "", ""},
+      {"utf8.txt", "报告 ok", DIRECT, "", "报告 ok"},
+      {"bom.txt", "\xEF\xBB\xBF报告", DIRECT, "", "报告"},
+      {"two-boms.txt", "\xEF\xBB\xBF\xEF\xBB\xBFx", DIRECT, "", "\uFEFFx"},
+      {"gbk.txt", "\xb1\xa8\xb8\xe6", DIRECT, "", "报告"},
+      {"utf16le-bom.txt", std::string("\xFF\xFE\xa5\x62\x4a\x54", 6), DIRECT, "", "报告"},
+      {"utf16be-bom.txt", std::string("\xFE\xFF\x62\xa5\x54\x4a", 6), DIRECT, "", "报告"},
+      {"utf16-no-bom.txt", std::string("a\0b\0", 4), SPECIAL, "文字编码异常，建议重新保存文件", ""},
+      {"only-bom.txt", "\xFF\xFE", DIRECT, "", ""},
+      {"late-zero.txt", late_zero, DIRECT, "", late_zero},
+      {"crlf.md", "a\r\nb\r\n", DIRECT, "", "a\r\nb\r\n"},
+      // Invalid in UTF-8 and GB18030, odd length for UTF-16.
+      {"garbage.txt", "\x80\xFF\xFE", SPECIAL, "文字编码异常，建议重新保存文件", ""},
+  };
+  TempDir dir;
+  for (const TextCase& c : cases) {
+    const ParseResult r = parse_document(dir.write(c.name, c.bytes));
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.issue, c.issue) << c.name;
+    EXPECT_EQ(r.text, c.text) << c.name;
+    EXPECT_EQ(r.document_scale, 0) << c.name;
+    EXPECT_EQ(r.scale_unit, "") << c.name;
+  }
+}
+
+TEST(ParseText, ContentLengthCountsContentCharacters) {
+  TempDir dir;
+  const ParseResult r = parse_document(dir.write("说明.Md", "ab，cd 12 。ＡＢ"));
+  EXPECT_EQ(r.status, DIRECT);
+  EXPECT_EQ(r.content_length, 6);
+}
+
+TEST(ParseDocument, DispatchByExtension) {
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* issue;
+  } cases[] = {
+      {"旧合同.doc", SPECIAL, "旧版Office文件，建议转换为常用格式"},
+      {"OLD.PPT", SPECIAL, "旧版Office文件，建议转换为常用格式"},
+      {"a.xls", SPECIAL, "旧版Office文件，建议转换为常用格式"},
+      {"数据.csv", UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {"Makefile", UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {"ends-with-dot.", UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {".txt", UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {"photo.jpg", UNAVAILABLE, "第一版暂不支持读取此类文件"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const ParseResult r = parse_document(dir.write(c.name, "x"));
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.issue, c.issue) << c.name;
+    EXPECT_EQ(r.content_length, 0) << c.name;
+  }
+}
+
+TEST(ParseDocument, MissingFileIsDamaged) {
+  TempDir dir;
+  const ParseResult r = parse_document(dir.path() / "gone.txt");
+  EXPECT_EQ(r.status, SPECIAL);
+  EXPECT_EQ(r.issue, "文件可能损坏或格式异常（FileNotFoundError）");
+}
+
+TEST(ParseDocument, UnreadableFileIsAccessRefused) {
+  TempDir dir;
+  const auto path = dir.write("locked.txt", "secret");
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {  // running as a privileged user
+    std::fclose(f);
+    GTEST_SKIP() << "permissions are not enforced for this user";
+  }
+  const ParseResult r = parse_document(path);
+  EXPECT_EQ(r.status, SPECIAL);
+  EXPECT_EQ(r.issue, "文件无法访问，请检查权限或是否被占用");
+}
+
+TEST(FailureIssue, MapsEachKind) {
+  struct Case {
+    std::exception_ptr failure;
+    const char* issue;
+  } cases[] = {
+      {std::make_exception_ptr(MissingComponentError("x")), "缺少本地解析组件，请重新安装完整工具"},
+      {std::make_exception_ptr(PermissionError("x")), "文件无法访问，请检查权限或是否被占用"},
+      {std::make_exception_ptr(BadZipFile("x")), "文件可能损坏或格式异常（BadZipFile）"},
+      {std::make_exception_ptr(KeyError("x")), "文件可能损坏或格式异常（KeyError）"},
+      {std::make_exception_ptr(EOFError("x")), "文件可能损坏或格式异常（EOFError）"},
+      {std::make_exception_ptr(UnicodeDecodeError("x")),
+       "文件可能损坏或格式异常（UnicodeDecodeError）"},
+      {std::make_exception_ptr(OSError("x")), "文件可能损坏或格式异常（OSError）"},
+      {std::make_exception_ptr(PatternLimitError("x")), "文件读取异常（PatternLimitError）"},
+      {std::make_exception_ptr(std::bad_alloc()), "文件读取异常（MemoryError）"},
+  };
+  for (const Case& c : cases) {
+    try {
+      std::rethrow_exception(c.failure);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(failure_issue(e), c.issue);
+    }
+  }
+}
+
+TEST(NormalizeText, StripsDropsAndJoins) {
+  EXPECT_EQ(normalize_text({" a ", "\u3000", "", "b\n c\t", "\u00a0d"}), "a\nb\n c\nd");
+  EXPECT_EQ(normalize_text({}), "");
+}
+
+TEST(ParsePdf, ScanCheckThresholds) {
+  struct Case {
+    std::vector<std::string> pages;
+    const char* status;
+    const char* issue;
+    int64_t length;
+  } cases[] = {
+      // Three pages need 30 content characters.
+      {{std::string(10, 'a'), std::string(10, 'b'), std::string(9, 'c')},
+       SPECIAL,
+       "疑似扫描文件，需要先识别文字",
+       29},
+      {{std::string(10, 'a'), std::string(10, 'b'), std::string(10, 'c')}, DIRECT, "", 30},
+      // One page needs 20.
+      {{std::string(19, 'a')}, SPECIAL, "疑似扫描文件，需要先识别文字", 19},
+      {{std::string(20, 'a')}, DIRECT, "", 20},
+      {{""}, SPECIAL, "疑似扫描文件，需要先识别文字", 0},
+  };
+  TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    const auto path = dir.write("doc" + std::to_string(n++) + ".PDF", make_pdf(c.pages));
+    const ParseResult r = parse_document(path);
+    EXPECT_EQ(r.status, c.status) << n;
+    EXPECT_EQ(r.issue, c.issue) << n;
+    EXPECT_EQ(r.content_length, c.length) << n;
+    EXPECT_EQ(r.document_scale, static_cast<int64_t>(c.pages.size())) << n;
+    EXPECT_EQ(r.scale_unit, "页") << n;
+  }
+}
+
+TEST(ParsePdf, PageTextsAreJoinedInOrder) {
+  TempDir dir;
+  const ParseResult r = parse_document(
+      dir.write("a.pdf", make_pdf({"first page text here", "", "second page with more words"})));
+  EXPECT_EQ(r.status, DIRECT);
+  EXPECT_EQ(r.text, "first page text here\nsecond page with more words");
+}
+
+TEST(ParsePdf, DamagedFilesBecomeFailureTexts) {
+  TempDir dir;
+  const std::string good = make_pdf({"some text that is long enough to pass"});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.pdf", ""},
+      {"garbage.pdf", "%PDF-1.4 nothing else"},
+      {"random.pdf", std::string("\x00\x13\x88\xff\x10\x99", 6)},
+      {"truncated.pdf", good.substr(0, good.size() / 3)},
+  };
+  for (const auto& c : cases) {
+    const ParseResult r = parse_document(dir.write(c.name, c.bytes));
+    EXPECT_EQ(r.status, SPECIAL) << c.name;
+    EXPECT_NE(r.issue, "") << c.name;
+    EXPECT_EQ(r.issue.find("文件读取异常"), std::string::npos) << c.name << r.issue;
+  }
+}
+
+// Encrypts with qpdf when it is installed (the test command installs it).
+bool encrypt(const std::filesystem::path& in, const std::filesystem::path& out,
+             const std::string& user_password) {
+  if (std::system("command -v qpdf >/dev/null 2>&1") != 0) return false;
+  const std::string command = "qpdf --encrypt '" + user_password + "' owner 256 -- '" +
+                              in.string() + "' '" + out.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(ParsePdf, EncryptedFiles) {
+  TempDir dir;
+  const auto plain = dir.write("plain.pdf", make_pdf({"readable text for the whole page"}));
+  const auto open = dir.path() / "open.pdf";
+  const auto locked = dir.path() / "locked.pdf";
+  if (!encrypt(plain, open, "") || !encrypt(plain, locked, "secret")) {
+    GTEST_SKIP() << "qpdf is not installed";
+  }
+  const ParseResult readable = parse_document(open);
+  EXPECT_EQ(readable.status, DIRECT);
+  EXPECT_EQ(readable.text, "readable text for the whole page");
+
+  const ParseResult refused = parse_document(locked);
+  EXPECT_EQ(refused.status, SPECIAL);
+  EXPECT_EQ(refused.issue, "文件已加密，需要提供可读取版本");
+  EXPECT_EQ(refused.document_scale, 0);
+  EXPECT_EQ(refused.scale_unit, "");
+  EXPECT_EQ(refused.text, "");
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,18 @@
+// Builds small PDF files for reader tests: one page per text, each text drawn
+// in a standard font, so extraction gives the text back.
+
+#ifndef QUORVANE_TESTS_SUPPORT_PDF_WRITER_H_
+#define QUORVANE_TESTS_SUPPORT_PDF_WRITER_H_
+
+#include <string>
+#include <vector>
+
+namespace quorvane::testing {
+
+// A valid PDF with one page per entry of `pages` (ASCII text only; an empty
+// text gives a page without text).
+std::string make_pdf(const std::vector<std::string>& pages);
+
+}  // namespace quorvane::testing
+
+#endif  // QUORVANE_TESTS_SUPPORT_PDF_WRITER_H_
