@@ -1,0 +1,33 @@
+// Writing the report page into an output folder.
+
+#ifndef QUORVANE_REPORT_EXPORT_REPORT_H_
+#define QUORVANE_REPORT_EXPORT_REPORT_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "quorvane/report/report_date.h"
+#include "quorvane/scanner/scan_result.h"
+
+namespace quorvane::report {
+
+// The report's file name inside the output folder.
+inline constexpr const char* REPORT_FILE_NAME = "Quorvane报告.html";
+
+// Renders the report of `result` (see render_report) and writes it as UTF-8
+// without a byte-order mark, with the platform's text line ends, to
+// REPORT_FILE_NAME inside `output_folder`, replacing an existing file. The
+// folder is made absolute first (a leading "~" is the home folder, links are
+// resolved) and created with its missing parents. Returns the file's absolute
+// path. Throws OSError (or one of its kinds) naming the path when the folder
+// cannot be created or the file cannot be written completely; a partial file
+// may then be left behind.
+std::filesystem::path export_report(const ScanResult& result,
+                                    const std::filesystem::path& output_folder,
+                                    const std::optional<std::string>& company_name = std::nullopt,
+                                    const ReportClock& clock = {});
+
+}  // namespace quorvane::report
+
+#endif  // QUORVANE_REPORT_EXPORT_REPORT_H_
