@@ -55,11 +55,15 @@ std::vector<std::string> fold_small_names(std::vector<std::string> names) {
   for (const auto& entry : counts) total += entry.second;
   if (total < MIN_FOLDING_TOTAL) return names;
 
-  const auto& dominant = by_count(counts).front();
+  // The first of the largest counts.
+  auto dominant = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    if (it->second > dominant->second) dominant = it;
+  }
   // dominant / total >= 0.8, exactly.
-  if (dominant.second * 5 < total * 4) return names;
+  if (dominant->second * 5 < total * 4) return names;
   const int64_t tiny_limit = std::max<int64_t>(1, total * 3 / 100);
-  const std::string dominant_name = dominant.first;
+  const std::string dominant_name = dominant->first;
   for (std::string& name : names) {
     if (name == PENDING || name == dominant_name) continue;
     if (count_of(counts, name) <= tiny_limit) name = dominant_name;

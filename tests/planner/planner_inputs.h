@@ -1,0 +1,34 @@
+// Builders of planning inputs for the planner tests.
+
+#ifndef QUORVANE_TESTS_PLANNER_PLANNER_INPUTS_H_
+#define QUORVANE_TESTS_PLANNER_PLANNER_INPUTS_H_
+
+#include <string>
+#include <string_view>
+
+#include "quorvane/analyzers/analysis_input.h"
+#include "quorvane/models/file_record.h"
+#include "quorvane/platform/platform.h"
+
+namespace quorvane::testing {
+
+// The input of a file at `relative` (with "/" separators) under a scanned
+// folder whose path ends in `root` (possibly several folders), with body
+// text `body`.
+inline AnalysisInput file_input(std::string_view root, std::string_view relative,
+                                std::string body = "") {
+  AnalysisInput item;
+  item.path = platform::utf8_to_path("/data") / platform::utf8_to_path(root) /
+              platform::utf8_to_path(relative);
+  item.record.relative_path =
+      platform::path_to_utf8(platform::utf8_to_path(relative).make_preferred());
+  const size_t slash = relative.rfind('/');
+  item.record.file_name =
+      std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+  item.parsed.text = std::move(body);
+  return item;
+}
+
+}  // namespace quorvane::testing
+
+#endif  // QUORVANE_TESTS_PLANNER_PLANNER_INPUTS_H_
