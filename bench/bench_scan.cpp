@@ -1,0 +1,247 @@
+// Benchmark of a whole scan against a read-and-hash floor.
+//
+//   bench_scan [FOLDER] [--files N]
+//
+// Without FOLDER, generates N (default 2,000) mixed files in a temporary
+// folder: plain text and Markdown in several encodings, Word, PDF, other
+// types. Then it measures, in the same run:
+//   floor: reading every byte of every file once and SHA-256-hashing it;
+//   scan:  scan_folder over the folder (walk, reading, analysis, planning).
+// and prints files/s, MB/s and peak memory for each, and the ratio.
+
+#include <openssl/evp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quorvane/scanner/scan_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kWords[] = {"合同",   "客户",    "销售", "报价", "制度",   "流程",   "员工",
+                        "培训",   "产品",    "说明", "财务", "预算",   "项目",   "计划",
+                        "质量",   "安全",    "服务", "售后", "policy", "report", "2024",
+                        "review", "invoice", "手册", "审批"};
+
+std::string sentence(std::mt19937& rng, int words) {
+  std::string s;
+  for (int i = 0; i < words; ++i) {
+    s += kWords[rng() % (sizeof kWords / sizeof *kWords)];
+    s += (rng() % 7 == 0) ? "，" : " ";
+  }
+  return s + "。\n";
+}
+
+void write_file(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+void write_docx(const fs::path& path, const std::vector<std::string>& paragraphs) {
+  std::string body;
+  for (const std::string& p : paragraphs) body += "<w:p><w:r><w:t>" + p + "</w:t></w:r></w:p>";
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+      body + "</w:body></w:document>";
+  const std::string rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+      "Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+      "officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+  const std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+      "Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+  fs::create_directories(path.parent_path());
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) return;
+  for (const auto& [name, data] :
+       {std::pair<const char*, const std::string*>{"[Content_Types].xml", &types},
+        {"_rels/.rels", &rels},
+        {"word/document.xml", &document}}) {
+    zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
+    zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+  }
+  zip_close(archive);
+}
+
+std::string make_pdf(const std::vector<std::string>& pages) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+        ">> >> /Contents " +
+        std::to_string(5 + 2 * i) + " 0 R >>");
+    const std::string stream = "BT /F1 10 Tf 20 700 Td (" + pages[i] + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+                      "\nendstream");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+void generate(const fs::path& root, int count) {
+  std::mt19937 rng(42);
+  const char* folders[] = {"销售部/客户合同", "人事/制度", "财务/2024",
+                           "产品资料",        "项目/归档", "培训"};
+  for (int i = 0; i < count; ++i) {
+    const fs::path folder = root / folders[i % 6] / ("批次" + std::to_string(i / 200));
+    const int kind = i % 10;
+    std::string text;
+    for (int k = 0; k < 20 + static_cast<int>(rng() % 200); ++k) text += sentence(rng, 12);
+    const std::string stem = "资料" + std::to_string(i) + (i % 17 == 0 ? "_v2" : "");
+    switch (kind) {
+      case 0:
+      case 1:
+      case 2:
+        write_file(folder / (stem + ".txt"), text);
+        break;
+      case 3:
+        write_file(folder / (stem + ".md"), "# 标题\n\n" + text);
+        break;
+      case 4: {
+        // GB18030 text is written as UTF-8 here; the reader tries UTF-8 first.
+        write_file(folder / (stem + "_copy.txt"), text);
+        break;
+      }
+      case 5:
+      case 6: {
+        std::vector<std::string> paragraphs;
+        for (int k = 0; k < 30; ++k) paragraphs.push_back(sentence(rng, 10));
+        write_docx(folder / (stem + ".docx"), paragraphs);
+        break;
+      }
+      case 7: {
+        std::vector<std::string> pages;
+        for (int k = 0; k < 1 + static_cast<int>(rng() % 8); ++k) {
+          pages.push_back("Quarterly report page " + std::to_string(k) +
+                          " with revenue review and budget planning details");
+        }
+        write_file(folder / (stem + ".pdf"), make_pdf(pages));
+        break;
+      }
+      case 8:
+        write_file(folder / (stem + ".csv"), "a,b,c\n1,2,3\n");
+        break;
+      default:
+        write_file(folder / (stem + ".jpg"), std::string(20000 + rng() % 50000, '\x7f'));
+        break;
+    }
+  }
+}
+
+double peak_mib() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct FloorResult {
+  int64_t files = 0;
+  int64_t bytes = 0;
+};
+
+FloorResult read_and_hash(const fs::path& root) {
+  FloorResult result;
+  std::vector<char> buffer(1 << 20);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      const auto n = in.gcount();
+      if (n <= 0) break;
+      EVP_DigestUpdate(ctx, buffer.data(), static_cast<size_t>(n));
+      result.bytes += n;
+    }
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx, digest, &length);
+    EVP_MD_CTX_free(ctx);
+    ++result.files;
+  }
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path folder;
+  int count = 2000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--files" && i + 1 < argc) {
+      count = std::stoi(argv[++i]);
+    } else {
+      folder = arg;
+    }
+  }
+  bool generated = false;
+  if (folder.empty()) {
+    folder = fs::temp_directory_path() / ("quorvane-bench-" + std::to_string(::getpid()));
+    generate(folder, count);
+    generated = true;
+  }
+  using clock = std::chrono::steady_clock;
+
+  const double base_mib = peak_mib();
+  auto t0 = clock::now();
+  const FloorResult floor = read_and_hash(folder);
+  const double floor_s = std::chrono::duration<double>(clock::now() - t0).count();
+  const double floor_mib = peak_mib();
+
+  t0 = clock::now();
+  const quorvane::ScanResult result = quorvane::scan_folder(folder);
+  const double scan_s = std::chrono::duration<double>(clock::now() - t0).count();
+  const double scan_mib = peak_mib();
+
+  const double mb = static_cast<double>(floor.bytes) / 1e6;
+  std::printf("folder: %s\nfiles: %lld, %.1f MB\n", folder.c_str(),
+              static_cast<long long>(floor.files), mb);
+  std::printf("floor (read + SHA-256): %.3f s, %.0f files/s, %.1f MB/s, peak %.1f MiB\n", floor_s,
+              floor.files / floor_s, mb / floor_s, floor_mib);
+  std::printf(
+      "scan:                   %.3f s, %.0f files/s, %.1f MB/s, peak %.1f MiB (%lld records)\n",
+      scan_s, floor.files / scan_s, mb / scan_s, scan_mib,
+      static_cast<long long>(result.records.size()));
+  std::printf("scan/floor time ratio: %.2f (baseline memory %.1f MiB)\n", scan_s / floor_s,
+              base_mib);
+  if (generated) fs::remove_all(folder);
+  return 0;
+}
