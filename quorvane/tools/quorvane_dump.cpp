@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/report/export_report.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "quorvane/tools/json_writer.h"
 
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
   std::string folder;
   std::string now;
   std::string out;
-  std::string company;
+  std::optional<std::string> company;
   bool have_folder = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -44,7 +46,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--out") {
       if (!value(out)) return usage();
     } else if (arg == "--company") {
-      if (!value(company)) return usage();
+      std::string text;
+      if (!value(text)) return usage();
+      company = text;
     } else if (!have_folder) {
       folder = arg;
       have_folder = true;
@@ -71,6 +75,17 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::cerr << "体检过程中遇到问题：\n" << error.what() << "\n";
     return 1;
+  }
+
+  std::string report_path;
+  if (!out.empty()) {
+    try {
+      report_path = platform::path_to_utf8(
+          report::export_report(result, platform::utf8_to_path(out), company));
+    } catch (const std::exception& error) {
+      std::cerr << "体检过程中遇到问题：\n" << error.what() << "\n";
+      return 1;
+    }
   }
 
   JsonWriter json;
@@ -105,6 +120,11 @@ int main(int argc, char** argv) {
     json.end_object();
   }
   json.end_array();
+  if (!out.empty()) {
+    json.key("outputs").begin_object();
+    json.key("report").string(report_path);
+    json.end_object();
+  }
   json.end_object();
   std::cout << json.str() << "\n";
   return 0;

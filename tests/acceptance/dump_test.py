@@ -193,6 +193,17 @@ class DumpTest(unittest.TestCase):
         run_dump(self.root, "--out", out)
         self.assertEqual(snapshot(self.root), before)
 
+    def test_out_writes_the_outputs(self):
+        out = os.path.join(self.tmp.name, "新 输出")
+        code, stdout, err = run_dump(self.root, "--out", out, "--company", "测试<公司>")
+        self.assertEqual(code, 0, err)
+        outputs = json.loads(stdout)["outputs"]
+        self.assertEqual(outputs["report"], os.path.join(out, "Quorvane报告.html"))
+        with open(outputs["report"], "rb") as f:
+            page = f.read()
+        self.assertFalse(page.startswith(b"\xef\xbb\xbf"))
+        self.assertIn("测试&lt;公司&gt;".encode(), page)
+
     def test_root_errors_exit_2(self):
         missing = os.path.join(self.tmp.name, "missing")
         code, out, err = run_dump(missing)
