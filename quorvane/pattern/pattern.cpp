@@ -1,0 +1,257 @@
+#include "quorvane/pattern/pattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <new>
+
+#include "quorvane/errors.h"
+#include "quorvane/pattern/engine_syntax.h"
+
+namespace quorvane::pattern {
+namespace {
+
+// Each thread matches on its own JIT stack, created on first use and freed
+// when the thread ends. 1 MiB is far beyond what the program's patterns need.
+pcre2_jit_stack* thread_jit_stack(void*) {
+  struct Holder {
+    pcre2_jit_stack* stack = nullptr;
+    ~Holder() { pcre2_jit_stack_free(stack); }
+  };
+  thread_local Holder holder;
+  if (holder.stack == nullptr)
+    holder.stack = pcre2_jit_stack_create(64 * 1024, 1024 * 1024, nullptr);
+  return holder.stack;  // null falls back to the engine's small default stack
+}
+
+std::string engine_message(int code) {
+  PCRE2_UCHAR buffer[256];
+  if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0)
+    return "error " + std::to_string(code);
+  return reinterpret_cast<const char*>(buffer);
+}
+
+bool is_limit_error(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||
+         rc == PCRE2_ERROR_NOMEMORY;
+}
+
+bool is_utf_error(int rc) {
+  return (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) ||
+         rc == PCRE2_ERROR_BADUTFOFFSET;
+}
+
+struct MatchData {
+  explicit MatchData(const pcre2_code* code)
+      : data(pcre2_match_data_create_from_pattern(code, nullptr)) {
+    if (data == nullptr) throw std::bad_alloc();
+  }
+  ~MatchData() { pcre2_match_data_free(data); }
+  MatchData(const MatchData&) = delete;
+  MatchData& operator=(const MatchData&) = delete;
+
+  pcre2_match_data* data;
+};
+
+}  // namespace
+
+// The compiled pattern and its match settings; read-only once built, so it
+// is shared by every thread.
+struct Pattern::Engine {
+  pcre2_code* code = nullptr;
+  pcre2_match_context* context = nullptr;
+  bool utf = true;
+
+  ~Engine() {
+    pcre2_match_context_free(context);
+    pcre2_code_free(code);
+  }
+
+  // One engine search from byte `start`. Returns true on a match and false
+  // when there is none; throws on everything else.
+  bool match(std::string_view text, size_t start, uint32_t flags, pcre2_match_data* data) const {
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start,
+                               flags, data, context);
+    if (rc >= 0) return true;
+    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (is_limit_error(rc)) {
+      throw PatternLimitError("文本匹配超出资源限制（" + engine_message(rc) + "）");
+    }
+    if (is_utf_error(rc)) throw ValueError("text is not valid UTF-8: " + engine_message(rc));
+    throw ValueError("pattern match failed: " + engine_message(rc));
+  }
+};
+
+Pattern::Pattern(std::string_view source, const PatternOptions& options)
+    : source_(source), engine_(std::make_unique<Engine>()) {
+  const EngineSource translated = to_engine_syntax(source, options);
+  const PatternOptions& o = translated.options;
+
+  uint32_t flags = PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_CIRCUMFLEX;
+  if (!o.bytes) flags |= PCRE2_UTF | PCRE2_UCP;
+  if (o.ignore_case) flags |= PCRE2_CASELESS;
+  if (o.multi_line) flags |= PCRE2_MULTILINE;
+  if (o.dot_all) flags |= PCRE2_DOTALL;
+  engine_->utf = !o.bytes;
+
+  pcre2_compile_context* compile_context = pcre2_compile_context_create(nullptr);
+  if (compile_context == nullptr) throw std::bad_alloc();
+  // Only the line feed ends a line, for ^, $ and `.`.
+  pcre2_set_newline(compile_context, PCRE2_NEWLINE_LF);
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  engine_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.source.data()),
+                                translated.source.size(), flags, &error, &offset, compile_context);
+  pcre2_compile_context_free(compile_context);
+  if (engine_->code == nullptr) throw ValueError("invalid pattern: " + engine_message(error));
+
+  // Without JIT support the interpreter gives the same results, more slowly.
+  pcre2_jit_compile(engine_->code, PCRE2_JIT_COMPLETE);
+
+  engine_->context = pcre2_match_context_create(nullptr);
+  if (engine_->context == nullptr) throw std::bad_alloc();
+  pcre2_jit_stack_assign(engine_->context, thread_jit_stack, nullptr);
+  if (o.match_limit != 0) pcre2_set_match_limit(engine_->context, o.match_limit);
+  if (o.depth_limit != 0) pcre2_set_depth_limit(engine_->context, o.depth_limit);
+}
+
+Pattern::~Pattern() = default;
+Pattern::Pattern(Pattern&&) noexcept = default;
+Pattern& Pattern::operator=(Pattern&&) noexcept = default;
+
+std::optional<Match> Pattern::search(std::string_view text, size_t from) const {
+  if (from > text.size()) return std::nullopt;
+  MatchData data(engine_->code);
+  if (!engine_->match(text, from, 0, data.data)) return std::nullopt;
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.data);
+  const uint32_t pairs = pcre2_get_ovector_count(data.data);
+  Match m;
+  m.span = {ovector[0], ovector[1]};
+  for (uint32_t g = 1; g < pairs; ++g) {
+    if (ovector[2 * g] == PCRE2_UNSET) {
+      m.groups.emplace_back(std::nullopt);
+    } else {
+      m.groups.emplace_back(Span{ovector[2 * g], ovector[2 * g + 1]});
+    }
+  }
+  return m;
+}
+
+bool Pattern::contains(std::string_view text) const {
+  MatchData data(engine_->code);
+  return engine_->match(text, 0, 0, data.data);
+}
+
+bool Pattern::full_match(std::string_view text) const {
+  MatchData data(engine_->code);
+  return engine_->match(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data.data);
+}
+
+size_t Pattern::count(std::string_view text) const {
+  MatchCursor cursor(*this, text);
+  size_t n = 0;
+  while (cursor.next()) ++n;
+  return n;
+}
+
+std::string Pattern::remove_all(std::string_view text) const {
+  MatchCursor cursor(*this, text);
+  std::string out;
+  size_t kept_from = 0;
+  while (cursor.next()) {
+    out.append(text.substr(kept_from, cursor.span().begin - kept_from));
+    kept_from = cursor.span().end;
+  }
+  out.append(text.substr(kept_from));
+  return out;
+}
+
+struct MatchCursor::State {
+  explicit State(const pcre2_code* code) : data(code) {}
+  MatchData data;
+  bool text_checked = false;  // the engine validated the UTF-8 once
+};
+
+MatchCursor::MatchCursor(const Pattern& pattern, std::string_view text)
+    : pattern_(pattern), text_(text), state_(std::make_unique<State>(pattern.engine_->code)) {}
+
+MatchCursor::~MatchCursor() = default;
+
+bool MatchCursor::next() {
+  if (done_) return false;
+  const Pattern::Engine& engine = *pattern_.engine_;
+  pcre2_match_data* data = state_->data.data;
+  const uint32_t check = state_->text_checked ? PCRE2_NO_UTF_CHECK : 0;
+  bool found = false;
+  if (after_empty_) {
+    // The previous match was empty: a non-empty match at the same place comes
+    // first, else the search moves one character on.
+    found = engine.match(text_, next_start_, check | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, data);
+    state_->text_checked = true;
+    if (!found) {
+      if (next_start_ >= text_.size()) {
+        done_ = true;
+        return false;
+      }
+      ++next_start_;
+      if (engine.utf) {
+        while (next_start_ < text_.size() &&
+               (static_cast<unsigned char>(text_[next_start_]) & 0xC0) == 0x80) {
+          ++next_start_;
+        }
+      }
+    }
+  }
+  if (!found) {
+    found = engine.match(text_, next_start_, state_->text_checked ? PCRE2_NO_UTF_CHECK : 0, data);
+    state_->text_checked = true;
+  }
+  if (!found) {
+    done_ = true;
+    return false;
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+  span_ = {ovector[0], ovector[1]};
+  next_start_ = span_.end;
+  after_empty_ = span_.begin == span_.end;
+  return true;
+}
+
+std::optional<Span> MatchCursor::group(int number) const {
+  pcre2_match_data* data = state_->data.data;
+  if (number < 0 || static_cast<uint32_t>(number) >= pcre2_get_ovector_count(data)) {
+    return std::nullopt;
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+  if (ovector[2 * number] == PCRE2_UNSET) return std::nullopt;
+  return Span{ovector[2 * number], ovector[2 * number + 1]};
+}
+
+Span MatchCursor::code_point_span() {
+  const size_t begin = to_code_points(span_.begin);
+  return {begin, to_code_points(span_.end)};
+}
+
+size_t MatchCursor::to_code_points(size_t byte_offset) {
+  if (byte_offset < counted_bytes_) {
+    counted_bytes_ = 0;
+    counted_code_points_ = 0;
+  }
+  counted_code_points_ +=
+      code_point_offset(text_.substr(counted_bytes_), byte_offset - counted_bytes_);
+  counted_bytes_ = byte_offset;
+  return counted_code_points_;
+}
+
+size_t code_point_offset(std::string_view text, size_t byte_offset) {
+  size_t n = 0;
+  const size_t end = std::min(byte_offset, text.size());
+  for (size_t i = 0; i < end; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+}  // namespace quorvane::pattern

@@ -1,0 +1,164 @@
+// Text patterns: compiled once, matched from any number of threads.
+//
+// Pattern syntax is the familiar Perl/Python one. Its meaning is fixed here,
+// whatever the engine underneath does by default:
+//   - matching is leftmost-first with backtracking: alternatives are tried in
+//     the written order, repetitions are greedy unless marked lazy (`*?`) or
+//     possessive (`*+`), and the first successful way wins;
+//   - `\d` is any character of general category Nd (Unicode 15.0), `\D` any
+//     other character;
+//   - `\s` is exactly the program's white-space set (text::is_space), `\S`
+//     any other character, both also inside brackets;
+//   - bracket ranges such as `[0-9]` and `[A-Z]` are plain code-point ranges;
+//   - with `ignore_case`, letters match their case variants; a pattern `i`,
+//     `I` (alone or inside a range) also matches U+0130 and U+0131, `s` also
+//     U+017F and `k` also U+212A;
+//   - with `multi_line`, `^` matches at the start of the text and after every
+//     line feed (also after a final one) and `$` at the end of the text and
+//     before every line feed; no other character ends a line. Without it,
+//     `^` matches only at the start and `$` at the end or before a final line
+//     feed; `.` matches anything but a line feed unless `dot_all` is set;
+//   - look-behind (fixed length per alternative) and look-ahead, atomic
+//     groups, `\A`, `\Z` (end of text), `\uXXXX`, `\UXXXXXXXX`, `\xHH`;
+//   - as engine extensions `\G` (the position the current search started
+//     from) and the backtracking verbs `(*SKIP)`, `(*PRUNE)`, `(*COMMIT)`.
+// `\w`, `\b`, `\p{..}`, `\N{..}` and flags inside the pattern (other than a
+// leading `(?imsx)`) are refused rather than given a meaning that might differ.
+//
+// Text is valid UTF-8 and every position is a byte offset into it, unless a
+// function says it counts code points. A `bytes` pattern matches raw bytes
+// instead: `\d` is [0-9], `\s` the six ASCII white-space bytes, case only
+// ASCII.
+//
+// Counting and iteration take non-overlapping matches from left to right: the
+// next search starts where the previous match ended; after an empty match a
+// non-empty match at the same place is tried first, else the search moves
+// one character on.
+//
+// A match never gives up quietly: when the engine hits a resource limit the
+// call throws PatternLimitError, so a count is always complete. Malformed
+// UTF-8 text throws ValueError.
+
+#ifndef QUORVANE_PATTERN_PATTERN_H_
+#define QUORVANE_PATTERN_PATTERN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::pattern {
+
+struct PatternOptions {
+  bool ignore_case = false;  // also set by a leading (?i)
+  bool multi_line = false;   // (?m)
+  bool dot_all = false;      // (?s)
+  bool verbose = false;      // (?x): white space and #-comments outside brackets are ignored
+  bool bytes = false;        // match raw bytes rather than UTF-8 text
+
+  // Engine resource limits for one search; 0 keeps the engine's defaults,
+  // which no pattern of the program comes near on any text. Tests set tiny
+  // values to exercise the limit path.
+  uint32_t match_limit = 0;
+  uint32_t depth_limit = 0;
+};
+
+// A byte range [begin, end) of the text.
+struct Span {
+  size_t begin = 0;
+  size_t end = 0;
+
+  bool operator==(const Span&) const = default;
+};
+
+struct Match {
+  Span span;
+  // Capture groups 1..n in pattern order; nullopt for a group that took no
+  // part in the match.
+  std::vector<std::optional<Span>> groups;
+
+  bool operator==(const Match&) const = default;
+};
+
+class Pattern {
+ public:
+  // Compiles `source`. Throws ValueError when the pattern is malformed or
+  // uses syntax outside the set above.
+  explicit Pattern(std::string_view source, const PatternOptions& options = {});
+  ~Pattern();
+  Pattern(Pattern&&) noexcept;
+  Pattern& operator=(Pattern&&) noexcept;
+  Pattern(const Pattern&) = delete;
+  Pattern& operator=(const Pattern&) = delete;
+
+  const std::string& source() const { return source_; }
+
+  // The leftmost match starting at or after byte `from` (look-behind sees the
+  // text before `from`), or nullopt.
+  std::optional<Match> search(std::string_view text, size_t from = 0) const;
+
+  // True when the pattern matches somewhere in `text`.
+  bool contains(std::string_view text) const;
+
+  // True when the pattern matches the whole of `text`.
+  bool full_match(std::string_view text) const;
+
+  // The number of non-overlapping matches in `text`.
+  size_t count(std::string_view text) const;
+
+  // `text` with every non-overlapping match removed.
+  std::string remove_all(std::string_view text) const;
+
+ private:
+  friend class MatchCursor;
+  struct Engine;
+
+  std::string source_;
+  std::unique_ptr<Engine> engine_;
+};
+
+// Walks the non-overlapping matches of one pattern over one text, left to
+// right. Holds its own match state, so any number of cursors may run on one
+// Pattern at once. `pattern` and `text` must outlive the cursor.
+class MatchCursor {
+ public:
+  MatchCursor(const Pattern& pattern, std::string_view text);
+  ~MatchCursor();
+  MatchCursor(const MatchCursor&) = delete;
+  MatchCursor& operator=(const MatchCursor&) = delete;
+
+  // Moves to the next match; false when there is none.
+  bool next();
+
+  // The current match (valid after next() returned true), in bytes.
+  Span span() const { return span_; }
+  std::optional<Span> group(int number) const;
+
+  // The current match in code points. Positions are counted on from the
+  // previous call, so walking all matches costs one pass over the text.
+  Span code_point_span();
+
+ private:
+  size_t to_code_points(size_t byte_offset);
+
+  const Pattern& pattern_;
+  std::string_view text_;
+  struct State;
+  std::unique_ptr<State> state_;
+  Span span_;
+  size_t next_start_ = 0;
+  bool after_empty_ = false;
+  bool done_ = false;
+  size_t counted_bytes_ = 0;
+  size_t counted_code_points_ = 0;
+};
+
+// The number of code points in the first `byte_offset` bytes of UTF-8 `text`.
+size_t code_point_offset(std::string_view text, size_t byte_offset);
+
+}  // namespace quorvane::pattern
+
+#endif  // QUORVANE_PATTERN_PATTERN_H_

@@ -1,0 +1,257 @@
+#include "quorvane/pattern/pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorvane/errors.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane::pattern {
+namespace {
+
+PatternOptions ignore_case() {
+  PatternOptions o;
+  o.ignore_case = true;
+  return o;
+}
+
+PatternOptions multi_line() {
+  PatternOptions o;
+  o.multi_line = true;
+  return o;
+}
+
+struct CountCase {
+  const char* what;
+  const char* pattern;
+  PatternOptions options;
+  std::string text;
+  size_t expected;
+};
+
+// The semantics pattern.h promises, one row per rule.
+TEST(Pattern, CountsFollowTheProgramsSemantics) {
+  const CountCase cases[] = {
+      // \d is any Nd digit of Unicode 15.0, [0-9] only ASCII.
+      {"ascii digit", "\\d", {}, "7", 1},
+      {"full-width digit", "\\d", {}, "１", 1},
+      {"Arabic-Indic digit", "\\d", {}, "٣", 1},
+      {"Kawi digit (new in Unicode 15.0)", "\\d", {}, "\U00011F50", 1},
+      {"superscript two is not Nd", "\\d", {}, "²", 0},
+      {"ideographic numeral is not Nd", "\\d", {}, "一", 0},
+      {"\\D is the rest", "\\D", {}, "a1１b", 2},
+      {"[0-9] is ASCII only", "[0-9]", {}, "1１", 1},
+      {"\\d inside brackets", "[\\d,]+", {}, "1,２", 1},
+      // \s is exactly the white-space set.
+      {"\\s: tab to CR, 1C-1F, space", "\\s", {}, "\t\n\x0b\x0c\r\x1c\x1f ", 8},
+      {"\\s: NEL, NBSP, U+1680, U+2000-200A", "\\s", {}, "\u0085\u00a0\u1680\u2000\u200a", 5},
+      {"\\s: U+2028, 2029, 202F, 205F, 3000", "\\s", {}, "\u2028\u2029\u202f\u205f\u3000", 5},
+      {"\\s: not ZWSP, BOM, U+180E, U+0008", "\\s", {}, "\u200b\ufeff\u180e\x08", 0},
+      {"\\s inside brackets", "[\\s_]+", {}, "a_\u3000_b", 1},
+      {"\\S", "\\S+", {}, "ab\u3000cd", 2},
+      // Case-insensitive [A-Z] and letters.
+      {"[A-Z] ci: the four extra letters", "[A-Z]", ignore_case(), "\u0130\u0131\u017f\u212a", 4},
+      {"[A-Z] ci: lower case", "[A-Z]", ignore_case(), "az", 2},
+      {"[A-Z] ci: not other letters", "[A-Z]", ignore_case(), "é\u00df", 0},
+      {"[A-Z] without ci", "[A-Z]", {}, "aZ\u0130\u212a", 1},
+      {"[a-z] ci covers upper case", "[a-z]+", ignore_case(), "ABC", 1},
+      {"literal i ci", "final", ignore_case(), "FINAL fınal FİNAL", 3},
+      {"literal s and k ci", "sk", ignore_case(), "\u017f\u212a", 1},
+      {"RMB any case", "RMB", ignore_case(), "rmb RmB rMb", 3},
+      {"negated class ci excludes the i family", "[^I]", ignore_case(), "i\u0130\u0131x", 1},
+      {"ideographs have no case", "模板", ignore_case(), "模板模版", 1},
+      // Lines end at line feeds only.
+      {"^ and $ per line", "^a$", multi_line(), "a\na\r\na", 2},
+      {"\\r is not a line end", "^a$", multi_line(), "a\r", 0},
+      {"U+2028 is not a line end", "^a$", multi_line(), "a\u2028a", 0},
+      {"^ after a final line feed", "^", multi_line(), "a\n", 2},
+      {"$ before a final line feed", "a$", {}, "a\n", 1},
+      {"$ not before an inner line feed", "a$", {}, "a\n\n", 0},
+      {". skips only the line feed", ".", {}, "a\r\n", 2},
+      {"\\s* crosses lines in multi-line mode", "^\\s*x\\s*$", multi_line(), "\n \nx \n", 1},
+      // Look-around.
+      {"look-behind", "(?<!\\d)1", {}, "21 1", 1},
+      {"look-behind sees full-width digits", "(?<!\\d)1", {}, "２1", 0},
+      {"look-ahead", "1(?!\\d)", {}, "12 1", 1},
+      // Counting.
+      {"non-overlapping", "aa", {}, "aaaaa", 2},
+      {"empty matches", "x*", {}, "abxd", 5},
+      {"non-empty match right after an empty one", "|a", {}, "a", 3},
+      {"{,n} repeats up to n", "a{,2}", {}, "aaaaa", 4},
+      {"brace that is no repetition is literal", "a{x}", {}, "a{x}", 1},
+      {"{m,n}", "a{2,3}", {}, "aaaaaaa", 2},
+      {"back-reference", "(a)\\1", {}, "aaa", 1},
+      {"named group and reference", "(?P<q>b)(?P=q)", {}, "bbb", 1},
+      // Escapes and flags.
+      {"\\u and \\U escapes", "[\\u3400-\\u9fff]+\\U0001F600", {}, "报告😀", 1},
+      {"\\x escape", "\\x41", {}, "A", 1},
+      {"\\v is vertical tab", "\\v", {}, "\x0b\n", 1},
+      {"\\Z is end of text", "a\\Z", {}, "a\n", 0},
+      {"leading (?i)", "(?i)abc", {}, "ABC", 1},
+      {"verbose ignores white space and comments", "(?x) a b # c\n c", {}, "abc", 1},
+      {"verbose keeps escaped space", "(?x) a\\ b", {}, "a b", 1},
+      {"comment group", "a(?#note)b", {}, "ab", 1},
+      {"ranges with escaped bracket characters", "[\\s_\\-（(\\[]+", {}, "_-（([ ", 1},
+      {"] first in brackets is literal", "[]a]+", {}, "]a", 1},
+      {"- last in brackets is literal", "[a-]+", {}, "a-", 1},
+      {"possessive repetition", "a*+a", {}, "aaa", 0},
+      {"atomic group", "(?>a+)a", {}, "aaa", 0},
+  };
+  for (const CountCase& c : cases) {
+    EXPECT_EQ(Pattern(c.pattern, c.options).count(c.text), c.expected) << c.what;
+  }
+}
+
+TEST(Pattern, AlternativesAreTriedInWrittenOrder) {
+  const auto m = Pattern("a|ab").search("ab");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->span, (Span{0, 1}));
+  const auto greedy = Pattern("a+?b|a+").search("aaa");
+  ASSERT_TRUE(greedy);
+  EXPECT_EQ(greedy->span, (Span{0, 3}));
+}
+
+TEST(Pattern, SearchFromAnOffsetSeesTheTextBefore) {
+  const Pattern p("(?<!\\d)7");
+  EXPECT_FALSE(p.search("17", 1));
+  const auto m = p.search("a7", 1);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->span, (Span{1, 2}));
+  EXPECT_FALSE(p.search("a7", 3));
+}
+
+TEST(Pattern, GroupsAndFullMatch) {
+  const Pattern p("(\\d+)-(x)?(\\d+)");
+  const auto m = p.search("ab12-34");
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->groups.size(), 3u);
+  EXPECT_EQ(m->groups[0], (Span{2, 4}));
+  EXPECT_EQ(m->groups[1], std::nullopt);
+  EXPECT_EQ(m->groups[2], (Span{5, 7}));
+
+  EXPECT_TRUE(Pattern("\\d{1,4}").full_match("２０２３"));
+  EXPECT_FALSE(Pattern("\\d{1,4}").full_match("20231"));
+  EXPECT_TRUE(Pattern("a|ab").full_match("ab"));
+  EXPECT_TRUE(Pattern("报").contains("周报"));
+  EXPECT_FALSE(Pattern("报").contains("周"));
+}
+
+TEST(Pattern, RemoveAllDropsEveryMatch) {
+  EXPECT_EQ(Pattern("[^\\u3400-\\u9fffA-Za-z0-9]+").remove_all("员工_手册-v1（定稿）"),
+            "员工手册v1定稿");
+  EXPECT_EQ(Pattern("x*").remove_all("axbxx"), "ab");
+  EXPECT_EQ(Pattern("z").remove_all(""), "");
+}
+
+TEST(Pattern, CursorReportsBytesAndCodePoints) {
+  const std::string text = "ab报告c报告";
+  const Pattern p("报告");
+  MatchCursor cursor(p, text);
+  std::vector<Span> bytes, code_points;
+  while (cursor.next()) {
+    bytes.push_back(cursor.span());
+    code_points.push_back(cursor.code_point_span());
+  }
+  EXPECT_EQ(bytes, (std::vector<Span>{{2, 8}, {9, 15}}));
+  EXPECT_EQ(code_points, (std::vector<Span>{{2, 4}, {5, 7}}));
+  EXPECT_EQ(code_point_offset(text, 9), 5u);
+}
+
+TEST(Pattern, BytesPatternsMatchRawBytes) {
+  PatternOptions bytes;
+  bytes.bytes = true;
+  const Pattern merge("<mergeCell\\s+ref=\"([A-Z]+)(\\d+):([A-Z]+)(\\d+)\"", bytes);
+  const std::string xml = "<mergeCell\x0b\n ref=\"A1:B12\"/><mergeCell ref=\"C3:D3\"/>\xff";
+  MatchCursor cursor(merge, xml);
+  ASSERT_TRUE(cursor.next());
+  const auto row = cursor.group(4);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(xml.substr(row->begin, row->end - row->begin), "12");
+  ASSERT_TRUE(cursor.next());
+  EXPECT_FALSE(cursor.next());
+  // Only ASCII digits and ASCII white space in bytes mode.
+  EXPECT_EQ(Pattern("\\d", bytes).count("1１"), 1u);
+  EXPECT_EQ(Pattern("\\s", bytes).count(" \u3000\x1c"), 1u);
+  EXPECT_EQ(Pattern("[a-z]",
+                    [] {
+                      PatternOptions o;
+                      o.bytes = o.ignore_case = true;
+                      return o;
+                    }())
+                .count("aZ\xc4\xb0"),
+            2u);
+}
+
+TEST(Pattern, WhiteSpaceAndDigitsAgreeWithTheTextLayerOnEveryCodePoint) {
+  std::string all;
+  size_t spaces = 0, digits = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    text::append_utf8(all, c);
+    spaces += text::is_space(c);
+    digits += text::is_decimal_digit(c);
+  }
+  EXPECT_EQ(Pattern("\\s").count(all), spaces);
+  EXPECT_EQ(Pattern("[\\s]").count(all), spaces);
+  EXPECT_EQ(Pattern("\\d").count(all), digits);
+  EXPECT_EQ(Pattern("\\D").count(all) + digits, text::length(all));
+}
+
+TEST(Pattern, RefusesSyntaxWithoutAFixedMeaning) {
+  const char* refused[] = {
+      "\\w", "\\b",    "\\p{L}",   "(?i:a)",  "a(?i)",   "[a-\\d]", "[\\d-z]",
+      "(",   "[abc",   "\\x1",     "(*FAIL)", "[\\D]",   "[\\S]",   "\\N{X}",
+      "\\K", "a{3,2}", "(?<=a+)b", "\\u12",   "(?P<>a)", "*",       "\xff",
+  };
+  for (const char* source : refused) {
+    EXPECT_THROW(Pattern{source}, ValueError) << source;
+  }
+  PatternOptions bytes;
+  bytes.bytes = true;
+  EXPECT_THROW(Pattern("报", bytes), ValueError);
+  EXPECT_THROW(Pattern("\\u3400", bytes), ValueError);
+}
+
+TEST(Pattern, InvalidUtf8TextIsAnError) {
+  const Pattern p("a");
+  EXPECT_THROW(p.count("a\xff"), ValueError);
+  EXPECT_THROW(p.search("\xe6\x8a"), ValueError);
+}
+
+// A match that runs out of engine resources must fail loudly, never count as
+// "no match".
+TEST(Pattern, ResourceLimitIsAnErrorNotAMiss) {
+  PatternOptions tiny;
+  tiny.match_limit = 50;
+  const Pattern limited("(?:a|aa)+$", tiny);
+  const std::string text = std::string(40, 'a') + "b";
+  EXPECT_THROW(limited.count(text), PatternLimitError);
+  EXPECT_THROW(limited.search(text), PatternLimitError);
+  EXPECT_THROW(limited.contains(text), PatternLimitError);
+
+  PatternOptions shallow;
+  shallow.depth_limit = 2;
+  EXPECT_THROW(Pattern("(a(b(c)))", shallow).full_match("abc"), PatternLimitError);
+
+  // The same pattern with the default limits finishes with the right answer.
+  EXPECT_EQ(Pattern("(?:a|aa)+$").count(std::string(20, 'a') + "b"), 0u);
+}
+
+TEST(Pattern, OnePatternServesManyThreads) {
+  const Pattern p("(?<!\\d)1[3-9]\\d{9}(?!\\d)");
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "电话13812345678，";
+  std::vector<size_t> counts(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < counts.size(); ++t) {
+    threads.emplace_back([&, t] { counts[t] = p.count(text); });
+  }
+  for (auto& t : threads) t.join();
+  for (size_t n : counts) EXPECT_EQ(n, 2000u);
+}
+
+}  // namespace
+}  // namespace quorvane::pattern
