@@ -30,7 +30,7 @@ constexpr std::string_view MARKETS = "股票";     // 财经与金融知识库
 constexpr std::string_view FINANCE = "预算";     // 财务与经营知识库
 constexpr std::string_view LEGAL = "诉讼";       // 合同与法务知识库
 constexpr std::string_view DEALER = "经销商";    // 经销商与客户服务知识库
-constexpr std::string_view TOP = "";             // PENDING
+constexpr std::string_view TOP{};                // PENDING
 
 std::string name_of(std::string_view folder) {
   if (folder == IT) return "IT系统与运维知识库";
