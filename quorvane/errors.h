@@ -20,11 +20,12 @@ class Error : public std::runtime_error {
   virtual const char* error_name() const noexcept { return "Error"; }
 };
 
-#define QUORVANE_DEFINE_ERROR(Name, Base)                                   \
-  class Name : public Base {                                                \
-   public:                                                                  \
-    explicit Name(const std::string& message) : Base(message) {}            \
-    const char* error_name() const noexcept override { return #Name; }      \
+// NOLINTBEGIN(bugprone-macro-parentheses): Name and Base are type names.
+#define QUORVANE_DEFINE_ERROR(Name, Base)                              \
+  class Name : public Base {                                           \
+   public:                                                             \
+    explicit Name(const std::string& message) : Base(message) {}       \
+    const char* error_name() const noexcept override { return #Name; } \
   }
 
 // Operating-system and input/output failures. The file-status error of a
@@ -55,6 +56,7 @@ QUORVANE_DEFINE_ERROR(MissingComponentError, Error);
 QUORVANE_DEFINE_ERROR(PatternLimitError, Error);
 
 #undef QUORVANE_DEFINE_ERROR
+// NOLINTEND(bugprone-macro-parentheses)
 
 }  // namespace quorvane
 

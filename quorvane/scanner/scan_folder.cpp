@@ -60,7 +60,7 @@ void report(const ScanOptions& options, const char* phase, int64_t current, int6
 }
 
 fs::path checked_root(const fs::path& folder) {
-  const fs::path root = platform::resolve_path(folder);
+  fs::path root = platform::resolve_path(folder);
   std::error_code ec;
   const fs::file_status status = fs::status(root, ec);
   if (!fs::exists(status)) {

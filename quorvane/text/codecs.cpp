@@ -28,7 +28,7 @@ std::optional<std::string> decode_gb18030(std::string_view bytes) {
   out.reserve(bytes.size() + bytes.size() / 2);
   const char* source = bytes.data();
   const char* source_end = bytes.data() + bytes.size();
-  UChar buffer[4096];
+  UChar buffer[4096] = {};
   UChar pending_high = 0;
   for (;;) {
     UChar* target = buffer;
