@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -17,8 +18,11 @@ namespace {
 // can appear in neither.
 constexpr char kSeparator = '\x01';
 
-// Inflated bytes handed to expat at a time.
+// Inflated bytes handed to expat at a time. Expat scans an unfinished piece
+// of markup again from its start on every call, so while one piece keeps
+// growing the chunks grow too, keeping the work linear.
 constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kMaxChunkBytes = 4 * 1024 * 1024;
 
 struct NamespaceEntry {
   std::string_view uri;
@@ -115,6 +119,7 @@ struct XmlParseState {
   std::vector<Frame> frames;
 
   uint64_t total_bytes = 0;
+  size_t chunk_bytes = kChunkBytes;
   uint64_t bytes_without_event = 0;
   bool saw_event = false;
 
@@ -288,11 +293,11 @@ bool XmlPartParser::advance() {
   if (state.finished) {
     return false;
   }
-  void* buffer = XML_GetBuffer(state.parser, static_cast<int>(kChunkBytes));
+  void* buffer = XML_GetBuffer(state.parser, static_cast<int>(state.chunk_bytes));
   if (buffer == nullptr) {
     throw std::bad_alloc();
   }
-  const size_t n = state.stream.read(static_cast<char*>(buffer), kChunkBytes);
+  const size_t n = state.stream.read(static_cast<char*>(buffer), state.chunk_bytes);
   state.total_bytes += n;
   if (state.max_bytes && state.total_bytes > *state.max_bytes) {
     throw ValueError(state.stream.name() + "：部件过大");
@@ -315,6 +320,8 @@ bool XmlPartParser::advance() {
   if (state.bytes_without_event > MAX_XML_TOKEN_BYTES) {
     throw XmlSyntaxError(state.stream.name() + "：XML标记过长");
   }
+  state.chunk_bytes =
+      state.saw_event ? kChunkBytes : std::min(state.chunk_bytes * 2, kMaxChunkBytes);
   if (last) {
     state.finished = true;
   }

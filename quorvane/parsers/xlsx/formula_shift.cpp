@@ -169,8 +169,12 @@ std::string shift_formula(std::string_view formula, int64_t rows, int64_t column
     // of the same sort.
     Part end_column;
     Part end_row;
+    if (next != ':') {
+      out.append(word);
+      continue;
+    }
     const size_t second_start = i + 1;
-    const size_t second_end = next == ':' ? word_end(formula, second_start) : second_start;
+    const size_t second_end = word_end(formula, second_start);
     const std::string_view second = formula.substr(second_start, second_end - second_start);
     const bool whole_columns =
         row.text.empty() && next == ':' && split_reference(second, end_column, end_row) &&

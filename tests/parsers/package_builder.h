@@ -1,0 +1,286 @@
+// Builds small ZIP archives and OOXML packages for the reader tests, with
+// libzip, so that odd cases (missing parts, DOCTYPEs, damaged or enormous
+// members) can be made exactly.
+
+#ifndef QUORVANE_TESTS_PARSERS_PACKAGE_BUILDER_H_
+#define QUORVANE_TESTS_PARSERS_PACKAGE_BUILDER_H_
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace quorvane::testing {
+
+// One archive member: `head`, then `unit` repeated `repeat` times, then
+// `tail`. Repeated content is generated while it is compressed, so a member
+// can inflate to far more than the test holds in memory.
+struct ZipMember {
+  std::string name;
+  std::string head;
+  std::string unit = {};
+  uint64_t repeat = 0;
+  std::string tail = {};
+  bool compress = true;
+};
+
+namespace package_detail {
+
+struct Generator {
+  ZipMember member;
+  uint64_t position = 0;
+  zip_error_t error;
+
+  uint64_t size() const {
+    return member.head.size() + member.unit.size() * member.repeat + member.tail.size();
+  }
+
+  // Copies bytes [position, position + n) of the member into `out`.
+  size_t read(char* out, size_t capacity) {
+    size_t written = 0;
+    const uint64_t body = member.unit.size() * member.repeat;
+    while (written < capacity && position < size()) {
+      const uint64_t p = position;
+      size_t n = 0;
+      if (p < member.head.size()) {
+        n = std::min<uint64_t>(capacity - written, member.head.size() - p);
+        std::memcpy(out + written, member.head.data() + p, n);
+      } else if (p < member.head.size() + body) {
+        const uint64_t offset = (p - member.head.size()) % member.unit.size();
+        n = std::min<uint64_t>(capacity - written, member.unit.size() - offset);
+        std::memcpy(out + written, member.unit.data() + offset, n);
+      } else {
+        const uint64_t offset = p - member.head.size() - body;
+        n = std::min<uint64_t>(capacity - written, member.tail.size() - offset);
+        std::memcpy(out + written, member.tail.data() + offset, n);
+      }
+      written += n;
+      position += n;
+    }
+    return written;
+  }
+};
+
+inline zip_int64_t generate(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* generator = static_cast<Generator*>(user);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      generator->position = 0;
+      return 0;
+    case ZIP_SOURCE_READ:
+      return static_cast<zip_int64_t>(generator->read(static_cast<char*>(data), length));
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->size = generator->size();
+      stat->mtime = 0;
+      stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&generator->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&generator->error);
+      delete generator;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&generator->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace package_detail
+
+// Writes a ZIP archive holding `members` in order (replacing any file).
+inline void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members) {
+  std::filesystem::remove(path);
+  int error_code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error_code);
+  if (archive == nullptr) throw std::runtime_error("cannot create test archive");
+  for (const ZipMember& member : members) {
+    auto* generator = new package_detail::Generator{member, 0, {}};
+    zip_error_init(&generator->error);
+    zip_source_t* source = zip_source_function(archive, package_detail::generate, generator);
+    if (source == nullptr) {
+      delete generator;
+      throw std::runtime_error("cannot create member source");
+    }
+    const zip_int64_t index =
+        zip_file_add(archive, member.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+      zip_source_free(source);
+      throw std::runtime_error("cannot add member " + member.name);
+    }
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                             member.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    throw std::runtime_error("cannot write test archive");
+  }
+}
+
+// The XML declaration every part starts with.
+inline const std::string XML_DECLARATION =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+inline const std::string PACKAGE_RELATIONSHIPS_NS =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+inline const std::string RELATIONSHIP_TYPE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A relationship part: (id, type suffix, target) triples.
+inline std::string relationships_xml(
+    const std::vector<std::tuple<std::string, std::string, std::string>>& entries) {
+  std::string xml = XML_DECLARATION + "<Relationships xmlns=\"" + PACKAGE_RELATIONSHIPS_NS + "\">";
+  for (const auto& [id, type, target] : entries) {
+    xml += "<Relationship Id=\"" + id + "\" Type=\"" + RELATIONSHIP_TYPE + type + "\" Target=\"" +
+           target + "\"/>";
+  }
+  return xml + "</Relationships>";
+}
+
+inline ZipMember package_root_relationships(const std::string& main_part) {
+  return {"_rels/.rels", relationships_xml({{"rId1", "officeDocument", main_part}})};
+}
+
+inline const std::string W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// A Word package whose main part holds `body` inside <w:body>.
+inline std::vector<ZipMember> docx_members(const std::string& body) {
+  return {
+      package_root_relationships("word/document.xml"),
+      {"word/document.xml", XML_DECLARATION + "<w:document xmlns:w=\"" + W_NS +
+                                "\" xmlns:mc=\"http://schemas.openxmlformats.org/"
+                                "markup-compatibility/2006\"><w:body>" +
+                                body + "</w:body></w:document>"},
+  };
+}
+
+inline const std::string S_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const std::string R_NS =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A worksheet part with `sheet_data` inside <sheetData> and `after` behind it
+// (merge cells, for example).
+inline std::string worksheet_xml(const std::string& sheet_data, const std::string& after = "") {
+  return XML_DECLARATION + "<worksheet xmlns=\"" + S_NS + "\"><sheetData>" + sheet_data +
+         "</sheetData>" + after + "</worksheet>";
+}
+
+struct SheetSpec {
+  std::string title;
+  std::string xml;  // the worksheet part
+};
+
+struct WorkbookSpec {
+  std::vector<SheetSpec> sheets;
+  std::string shared_strings;  // the whole part, or "" for none
+  std::string styles;          // the whole part, or "" for none
+  bool date1904 = false;
+};
+
+// An .xlsx package: sheet i is xl/worksheets/sheet{i+1}.xml.
+inline std::vector<ZipMember> xlsx_members(const WorkbookSpec& spec) {
+  std::string workbook = XML_DECLARATION + "<workbook xmlns=\"" + S_NS + "\" xmlns:r=\"" + R_NS +
+                         "\">" + (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
+  std::vector<std::tuple<std::string, std::string, std::string>> relationships;
+  std::vector<ZipMember> members = {package_root_relationships("xl/workbook.xml")};
+  for (size_t i = 0; i < spec.sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    workbook += "<sheet name=\"" + spec.sheets[i].title + "\" sheetId=\"" + n + "\" r:id=\"rId" +
+                n + "\"/>";
+    relationships.emplace_back("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+    members.push_back({"xl/worksheets/sheet" + n + ".xml", spec.sheets[i].xml});
+  }
+  workbook += "</sheets></workbook>";
+  if (!spec.shared_strings.empty()) {
+    relationships.emplace_back("rIdS", "sharedStrings", "sharedStrings.xml");
+    members.push_back({"xl/sharedStrings.xml", spec.shared_strings});
+  }
+  if (!spec.styles.empty()) {
+    relationships.emplace_back("rIdT", "styles", "styles.xml");
+    members.push_back({"xl/styles.xml", spec.styles});
+  }
+  members.push_back({"xl/workbook.xml", workbook});
+  members.push_back({"xl/_rels/workbook.xml.rels", relationships_xml(relationships)});
+  return members;
+}
+
+inline const std::string P_NS = "http://schemas.openxmlformats.org/presentationml/2006/main";
+inline const std::string A_NS = "http://schemas.openxmlformats.org/drawingml/2006/main";
+
+// A slide part whose shape tree holds `shapes`.
+inline std::string slide_xml(const std::string& shapes) {
+  return XML_DECLARATION + "<p:sld xmlns:p=\"" + P_NS + "\" xmlns:a=\"" + A_NS + "\" xmlns:r=\"" +
+         R_NS +
+         "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+         "<p:cSld><p:spTree><p:nvGrpSpPr/><p:grpSpPr/>" +
+         shapes + "</p:spTree></p:cSld></p:sld>";
+}
+
+// A .pptx package with one slide part per entry, in order.
+inline std::vector<ZipMember> pptx_members(const std::vector<std::string>& slides) {
+  std::string presentation = XML_DECLARATION + "<p:presentation xmlns:p=\"" + P_NS +
+                             "\" xmlns:r=\"" + R_NS + "\"><p:sldIdLst>";
+  std::vector<std::tuple<std::string, std::string, std::string>> relationships;
+  std::vector<ZipMember> members = {package_root_relationships("ppt/presentation.xml")};
+  for (size_t i = 0; i < slides.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    presentation += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId" + n + "\"/>";
+    relationships.emplace_back("rId" + n, "slide", "slides/slide" + n + ".xml");
+    members.push_back({"ppt/slides/slide" + n + ".xml", slides[i]});
+  }
+  presentation += "</p:sldIdLst></p:presentation>";
+  members.push_back({"ppt/presentation.xml", presentation});
+  members.push_back({"ppt/_rels/presentation.xml.rels", relationships_xml(relationships)});
+  return members;
+}
+
+// Shapes for slides.
+inline std::string text_shape(const std::string& text) {
+  return "<p:sp><p:nvSpPr/><p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>" + text +
+         "</a:t></a:r></a:p></p:txBody></p:sp>";
+}
+inline std::string picture_shape() { return "<p:pic><p:nvPicPr/><p:blipFill/><p:spPr/></p:pic>"; }
+
+// A table frame: each row a list of cell texts.
+inline std::string table_shape(const std::vector<std::vector<std::string>>& rows) {
+  std::string xml =
+      "<p:graphicFrame><p:nvGraphicFramePr/><p:xfrm/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblGrid/>";
+  for (const auto& row : rows) {
+    xml += "<a:tr h=\"1\">";
+    for (const std::string& cell : row) {
+      xml += "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:t>" + cell +
+             "</a:t></a:r></a:p></a:txBody></a:tc>";
+    }
+    xml += "</a:tr>";
+  }
+  return xml + "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+}
+inline std::string chart_shape() {
+  return "<p:graphicFrame><p:nvGraphicFramePr/><p:xfrm/><a:graphic><a:graphicData "
+         "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+         "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+         "r:id=\"rId9\"/></a:graphicData></a:graphic></p:graphicFrame>";
+}
+inline std::string group_shape(const std::string& inner) {
+  return "<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>" + inner + "</p:grpSp>";
+}
+
+}  // namespace quorvane::testing
+
+#endif  // QUORVANE_TESTS_PARSERS_PACKAGE_BUILDER_H_
