@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "quorvane/analyzers/analyze_documents.h"
 #include "quorvane/errors.h"
@@ -9,6 +10,7 @@
 #include "quorvane/planner/plan_knowledge_bases.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/classify.h"
+#include "quorvane/scanner/parallel_reader.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane {
@@ -108,6 +110,10 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::vector<AnalysisInput> inputs;
   records.reserve(walk.files.size());
   if (options.parse_content) inputs.reserve(walk.files.size());
+  // Files are read on background threads ahead of this loop; records,
+  // access errors and progress reports still happen here, in walk order.
+  std::optional<ParallelReader> reader;
+  if (options.parse_content) reader.emplace(walk.files, ParallelReader::default_threads());
   int64_t i = 0;
   for (const fs::path& path : walk.files) {
     ++i;
@@ -118,7 +124,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
       fields.display_type = kind.display_type;
       fields.scan_note = kind.note;
       if (options.parse_content) {
-        ParseResult parsed = parse_document(path);
+        ParseResult parsed = reader->take(static_cast<size_t>(i - 1));
         fields.parse_status = parsed.status;
         fields.content_length = parsed.content_length;
         fields.document_scale = parsed.document_scale;

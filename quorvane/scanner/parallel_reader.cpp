@@ -1,0 +1,78 @@
+#include "quorvane/scanner/parallel_reader.h"
+
+#include <algorithm>
+
+#include "quorvane/parsers/parse_document.h"
+
+namespace quorvane {
+
+namespace {
+
+// How far workers may run ahead of the consumer. Bounds the results held
+// before the consumer takes them.
+constexpr size_t kWindow = 64;
+
+}  // namespace
+
+ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads)
+    : paths_(paths), slots_(paths.size()), failures_(paths.size()) {
+  threads = std::min(threads, paths.size());
+  workers_.reserve(threads);
+  for (size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+}
+
+ParallelReader::~ParallelReader() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  has_room_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+size_t ParallelReader::default_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : std::min<size_t>(cores, 8);
+}
+
+void ParallelReader::work() {
+  for (;;) {
+    size_t index = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      has_room_.wait(lock, [&] { return stopping_ || next_ < consumed_ + kWindow; });
+      if (stopping_ || next_ >= paths_.size()) return;
+      index = next_++;
+    }
+    std::optional<ParseResult> result;
+    std::exception_ptr failure;
+    try {
+      result = parse_document(paths_[index]);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[index] = std::move(result);
+      failures_[index] = failure;
+    }
+    ready_.notify_all();
+  }
+}
+
+ParseResult ParallelReader::take(size_t index) {
+  if (workers_.empty()) {
+    consumed_ = index + 1;
+    return parse_document(paths_[index]);
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  ready_.wait(lock, [&] { return slots_[index].has_value() || failures_[index] != nullptr; });
+  consumed_ = index + 1;
+  has_room_.notify_all();
+  if (failures_[index]) std::rethrow_exception(failures_[index]);
+  ParseResult result = std::move(*slots_[index]);
+  slots_[index].reset();
+  return result;
+}
+
+}  // namespace quorvane
