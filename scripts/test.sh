@@ -7,6 +7,12 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh --test
 
+# The report's browser test drives Debian's Chromium with playwright-core
+# from the npm registry; it never downloads a browser of its own.
+if [[ ! -d tests/browser/node_modules ]]; then
+  (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_suite() {
