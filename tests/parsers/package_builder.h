@@ -182,13 +182,14 @@ inline std::string worksheet_xml(const std::string& sheet_data, const std::strin
 
 struct SheetSpec {
   std::string title;
-  std::string xml;  // the worksheet part
+  std::string xml;        // the worksheet part
+  std::string part = {};  // its member name; "" for xl/worksheets/sheet{n}.xml
 };
 
 struct WorkbookSpec {
   std::vector<SheetSpec> sheets;
-  std::string shared_strings;  // the whole part, or "" for none
-  std::string styles;          // the whole part, or "" for none
+  std::string shared_strings = {};  // the whole part, or "" for none
+  std::string styles = {};          // the whole part, or "" for none
   bool date1904 = false;
 };
 
@@ -202,8 +203,10 @@ inline std::vector<ZipMember> xlsx_members(const WorkbookSpec& spec) {
     const std::string n = std::to_string(i + 1);
     workbook += "<sheet name=\"" + spec.sheets[i].title + "\" sheetId=\"" + n + "\" r:id=\"rId" +
                 n + "\"/>";
-    relationships.emplace_back("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
-    members.push_back({"xl/worksheets/sheet" + n + ".xml", spec.sheets[i].xml});
+    const std::string part =
+        spec.sheets[i].part.empty() ? "xl/worksheets/sheet" + n + ".xml" : spec.sheets[i].part;
+    relationships.emplace_back("rId" + n, "worksheet", "/" + part);
+    members.push_back({part, spec.sheets[i].xml});
   }
   workbook += "</sheets></workbook>";
   if (!spec.shared_strings.empty()) {
