@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "quorvane/models/file_record.h"
 #include "quorvane/parsers/parse_result.h"
@@ -22,20 +23,26 @@ struct AnalysisInput {
   bool operator==(const AnalysisInput&) const = default;
 };
 
-// READY 0, NEEDS_WORK 1, NOT_READY 2; -1 for any other text.
+// Rank tables: a higher rank is a worse use status or a more urgent
+// priority. The default use status "尚未判断" has no rank.
+inline constexpr std::pair<std::string_view, int> STATUS_RANK[] = {
+    {READY, 0}, {NEEDS_WORK, 1}, {NOT_READY, 2}};
+inline constexpr std::pair<std::string_view, int> PRIORITY_RANK[] = {
+    {"", 0}, {LOW, 1}, {MEDIUM, 2}, {HIGH, 3}};
+
+// The rank of `status` in STATUS_RANK, or -1 for any other text.
 inline int status_rank(std::string_view status) {
-  if (status == READY) return 0;
-  if (status == NEEDS_WORK) return 1;
-  if (status == NOT_READY) return 2;
+  for (const auto& [text, rank] : STATUS_RANK) {
+    if (text == status) return rank;
+  }
   return -1;
 }
 
-// "" 0, LOW 1, MEDIUM 2, HIGH 3; -1 for any other text.
+// The rank of `priority` in PRIORITY_RANK, or -1 for any other text.
 inline int priority_rank(std::string_view priority) {
-  if (priority.empty()) return 0;
-  if (priority == LOW) return 1;
-  if (priority == MEDIUM) return 2;
-  if (priority == HIGH) return 3;
+  for (const auto& [text, rank] : PRIORITY_RANK) {
+    if (text == priority) return rank;
+  }
   return -1;
 }
 

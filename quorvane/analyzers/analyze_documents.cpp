@@ -1,12 +1,120 @@
 #include "quorvane/analyzers/analyze_documents.h"
 
+#include <cstdio>
+
+#include "quorvane/analyzers/content_hashes.h"
+#include "quorvane/analyzers/duplicate_groups.h"
+#include "quorvane/analyzers/findings.h"
+#include "quorvane/analyzers/initial_findings.h"
+#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/analyzers/version_groups.h"
+
 namespace quorvane {
+namespace {
+
+constexpr std::string_view DUPLICATE_GROUP_PREFIX = "重复组";
+constexpr std::string_view VERSION_GROUP_PREFIX = "版本组";
+
+constexpr Severity DUPLICATE_PRIMARY_SEVERITY{NEEDS_WORK, MEDIUM};
+constexpr std::string_view DUPLICATE_PRIMARY_ISSUE = "发现完全相同的资料（建议保留本文件）";
+constexpr std::string_view DUPLICATE_PRIMARY_RECOMMENDATION =
+    "请确认保留本文件，其余相同资料不重复入库";
+constexpr Severity DUPLICATE_COPY_SEVERITY{NOT_READY, MEDIUM};
+constexpr std::string_view DUPLICATE_COPY_ISSUE = "完全重复资料（不建议重复入库）";
+constexpr std::string_view DUPLICATE_COPY_RECOMMENDATION =
+    "请与同组资料核对，本文件不建议重复放入知识库";
+constexpr Severity VERSION_SEVERITY{NEEDS_WORK, MEDIUM};
+constexpr std::string_view VERSION_ISSUE = "疑似存在多个版本";
+constexpr std::string_view VERSION_RECOMMENDATION =
+    "请确认当前正式有效的版本，其余版本不建议重复入库";
+
+constexpr std::string_view JOINER = "；";
+
+// "重复组001": the prefix and the number with at least three digits.
+std::string group_label(std::string_view prefix, size_t number) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%03zu", number);
+  return std::string(prefix) + digits;
+}
+
+std::string join(const std::vector<std::string>& texts) {
+  std::string out;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += JOINER;
+    out += texts[i];
+  }
+  return out;
+}
+
+// "手机号码（2处）；电子邮箱（1处）" and the total count.
+std::pair<std::string, int64_t> risk_summary(const std::optional<SensitiveRisks>& risks) {
+  std::string text;
+  int64_t total = 0;
+  if (!risks) return {text, total};
+  for (const RiskCount& r : *risks) {
+    if (!text.empty()) text += JOINER;
+    text += r.label + "（" + std::to_string(r.count) + "处）";
+    total += r.count;
+  }
+  return {text, total};
+}
+
+FileRecord judged_record(const FileRecord& record, const Findings& f) {
+  FileRecord out = record;
+  out.use_status = f.status;
+  out.issues = join(f.issues);
+  out.priority = f.priority;
+  out.recommendation = join(f.recommendations);
+  out.duplicate_group = f.duplicate_group;
+  out.version_group = f.version_group;
+  std::tie(out.sensitive_risks, out.sensitive_risk_count) = risk_summary(f.sensitive_risks);
+  return out;
+}
+
+}  // namespace
 
 std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inputs,
-                                          const AnalysisOptions& /*options*/) {
+                                          const AnalysisOptions& options) {
+  const Instant now = options.now.empty() ? current_instant() : parse_iso_datetime(options.now);
+
+  std::vector<Findings> findings;
+  std::vector<std::string> text_hashes;
+  findings.reserve(inputs.size());
+  text_hashes.reserve(inputs.size());
+  for (const AnalysisInput& item : inputs) {
+    findings.push_back(initial_findings(item, now));
+    text_hashes.push_back(normalized_text_hash(item.parsed.text));
+  }
+
+  const Groups duplicates = find_duplicate_groups(inputs, text_hashes);
+  for (size_t g = 0; g < duplicates.size(); ++g) {
+    const std::string label = group_label(DUPLICATE_GROUP_PREFIX, g + 1);
+    const size_t primary = choose_primary(duplicates[g], inputs);
+    for (size_t i : duplicates[g]) {
+      findings[i].duplicate_group = label;
+      if (i == primary) {
+        add_finding(findings[i], DUPLICATE_PRIMARY_ISSUE, DUPLICATE_PRIMARY_RECOMMENDATION,
+                    DUPLICATE_PRIMARY_SEVERITY);
+      } else {
+        add_finding(findings[i], DUPLICATE_COPY_ISSUE, DUPLICATE_COPY_RECOMMENDATION,
+                    DUPLICATE_COPY_SEVERITY);
+      }
+    }
+  }
+
+  const Groups versions = find_version_groups(inputs, text_hashes);
+  for (size_t g = 0; g < versions.size(); ++g) {
+    const std::string label = group_label(VERSION_GROUP_PREFIX, g + 1);
+    for (size_t i : versions[g]) {
+      findings[i].version_group = label;
+      add_finding(findings[i], VERSION_ISSUE, VERSION_RECOMMENDATION, VERSION_SEVERITY);
+    }
+  }
+
   std::vector<FileRecord> records;
   records.reserve(inputs.size());
-  for (const AnalysisInput& input : inputs) records.push_back(input.record);
+  for (size_t i = 0; i < inputs.size(); ++i)
+    records.push_back(judged_record(inputs[i].record, findings[i]));
   return records;
 }
 

@@ -66,6 +66,13 @@ struct PatternOptions {
   uint32_t depth_limit = 0;
 };
 
+// A pattern as written, with its options: the form in which constant tables
+// hold patterns until they are compiled.
+struct PatternSource {
+  std::string_view text;
+  PatternOptions options;
+};
+
 // A byte range [begin, end) of the text.
 struct Span {
   size_t begin = 0;
@@ -88,6 +95,7 @@ class Pattern {
   // Compiles `source`. Throws ValueError when the pattern is malformed or
   // uses syntax outside the set above.
   explicit Pattern(std::string_view source, const PatternOptions& options = {});
+  explicit Pattern(const PatternSource& source) : Pattern(source.text, source.options) {}
   ~Pattern();
   Pattern(Pattern&&) noexcept;
   Pattern& operator=(Pattern&&) noexcept;

@@ -1,0 +1,104 @@
+#include "quorvane/analyzers/content_hashes.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "quorvane/errors.h"
+#include "quorvane/platform/os_error.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane {
+namespace {
+
+// An incremental SHA-256 over OpenSSL's digest interface.
+class Sha256 {
+ public:
+  Sha256() : context_(EVP_MD_CTX_new()) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+      throw std::bad_alloc();
+    }
+  }
+
+  void update(const void* data, size_t size) {
+    if (EVP_DigestUpdate(context_.get(), data, size) != 1) throw Error("SHA-256 failed");
+  }
+
+  std::string hex_digest() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) throw Error("SHA-256 failed");
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * size);
+    for (unsigned int i = 0; i < size; ++i) {
+      out += HEX[digest[i] >> 4];
+      out += HEX[digest[i] & 0xF];
+    }
+    return out;
+  }
+
+ private:
+  struct Free {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+  };
+  std::unique_ptr<EVP_MD_CTX, Free> context_;
+};
+
+[[noreturn]] void throw_errno(const std::filesystem::path& path) {
+  platform::throw_os_error(std::error_code(errno ? errno : EIO, std::generic_category()), path);
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+  Sha256 sha;
+  sha.update(bytes.data(), bytes.size());
+  return sha.hex_digest();
+}
+
+std::string normalized_text_hash(std::string_view text) {
+  std::string repaired;
+  if (!text::is_valid_utf8(text)) {
+    repaired = text::sanitize_utf8(text);
+    text = repaired;
+  }
+  const std::string folded = text::nfkc_casefold(text);
+  std::string kept;
+  kept.reserve(folded.size());
+  for (size_t i = 0; i < folded.size();) {
+    const size_t start = i;
+    const char32_t c = text::next_code_point(folded, i);
+    if (!text::is_space(c)) kept.append(folded, start, i - start);
+  }
+  if (kept.empty()) return "";
+  return sha256_hex(kept);
+}
+
+std::string binary_hash(const std::filesystem::path& path) {
+  // "rb" opens for reading only; the file is never changed.
+#if defined(_WIN32)
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(path.c_str(), L"rb"), std::fclose);
+#else
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+#endif
+  if (!file) throw_errno(path);
+  Sha256 sha;
+  std::vector<unsigned char> buffer(HASH_READ_SIZE);
+  for (;;) {
+    errno = 0;
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    sha.update(buffer.data(), n);
+    if (n < buffer.size()) {
+      if (std::ferror(file.get())) throw_errno(path);
+      break;
+    }
+  }
+  return sha.hex_digest();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,31 @@
+// Content signatures for finding exact duplicates: SHA-256 of a file's bytes
+// and of its text after normalisation.
+
+#ifndef QUORVANE_ANALYZERS_CONTENT_HASHES_H_
+#define QUORVANE_ANALYZERS_CONTENT_HASHES_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// Bytes read at a time by binary_hash().
+inline constexpr size_t HASH_READ_SIZE = 1 << 20;
+
+// SHA-256 of `text` after NFKC, full case folding and removal of all white
+// space, as 64 lower-case hexadecimal digits; "" when nothing is left. Text
+// that is not valid UTF-8 is hashed with U+FFFD for each bad byte.
+std::string normalized_text_hash(std::string_view text);
+
+// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read
+// read-only in pieces of HASH_READ_SIZE bytes. Throws OSError kinds when the
+// file cannot be opened or read.
+std::string binary_hash(const std::filesystem::path& path);
+
+// SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
+std::string sha256_hex(std::string_view bytes);
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_ANALYZERS_CONTENT_HASHES_H_

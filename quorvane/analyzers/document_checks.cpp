@@ -1,0 +1,84 @@
+#include "quorvane/analyzers/document_checks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "quorvane/models/file_record.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane {
+namespace {
+
+bool is_suspicious(char32_t c) {
+  if (c == 0xFFFD) return true;
+  if (c < 0x80) return c < 0x20 || c == 0x7F;  // ASCII controls (white space was skipped)
+  const std::string_view category = text::general_category(c);
+  return category == "Cc" || category == "Cn" || category == "Co" || category == "Cs";
+}
+
+const std::vector<pattern::Pattern>& bad_name_patterns() {
+  static const std::vector<pattern::Pattern> patterns = [] {
+    std::vector<pattern::Pattern> out;
+    for (const auto& source : BAD_NAME_PATTERNS) out.emplace_back(source);
+    return out;
+  }();
+  return patterns;
+}
+
+const std::vector<std::string>& folded_bad_folder_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (std::string_view name : BAD_FOLDER_NAMES) out.push_back(text::casefold(name));
+    return out;
+  }();
+  return names;
+}
+
+}  // namespace
+
+double garbled_ratio(std::string_view text) {
+  size_t considered = 0;
+  size_t suspicious = 0;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = text::next_code_point(text, i);
+    if (text::is_space(c)) continue;
+    ++considered;
+    suspicious += is_suspicious(c);
+  }
+  if (considered == 0) return 0.0;
+  return static_cast<double>(suspicious) / static_cast<double>(considered);
+}
+
+double age_in_years(std::string_view modified_at, Instant now) {
+  const Instant modified = parse_iso_datetime(modified_at, NaiveTime::kUtc);
+  const auto days = std::chrono::floor<std::chrono::days>(now - modified).count();
+  return std::max(0.0, static_cast<double>(days) / 365.25);
+}
+
+std::string file_stem_text(const std::filesystem::path& path) {
+  return stem_of(platform::path_to_utf8(path.filename()));
+}
+
+bool has_bad_name(const std::filesystem::path& path) {
+  const std::string stem = text::trim(file_stem_text(path));
+  for (const pattern::Pattern& p : bad_name_patterns()) {
+    if (p.contains(stem)) return true;
+  }
+  const std::filesystem::path folder = path.parent_path();
+  const std::vector<std::string>& bad = folded_bad_folder_names();
+  for (const std::filesystem::path& component : folder) {
+    const std::string name = text::casefold(text::trim(platform::path_to_utf8(component)));
+    if (std::find(bad.begin(), bad.end(), name) != bad.end()) return true;
+  }
+  return false;
+}
+
+bool is_attachment_or_template(const std::filesystem::path& path) {
+  static const pattern::Pattern attachment(ATTACHMENT_TEMPLATE_PATTERN);
+  return attachment.contains(text::nfkc(file_stem_text(path)));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,46 @@
+// Exact-duplicate groups: files with the same bytes or the same normalised
+// text, and the file of each group to keep.
+
+#ifndef QUORVANE_ANALYZERS_DUPLICATE_GROUPS_H_
+#define QUORVANE_ANALYZERS_DUPLICATE_GROUPS_H_
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorvane/analyzers/analysis_input.h"
+
+namespace quorvane {
+
+// Name marks of a copy; a name without them is preferred as the one to keep.
+inline constexpr std::array<std::string_view, 7> DUPLICATE_COPY_MARKERS = {
+    "副本", "复件", "备份", "copy", "旧版", "历史版", "废弃"};
+
+// Texts shorter than this many content characters never group by text.
+inline constexpr int64_t MIN_DUPLICATE_CONTENT_LENGTH = 20;
+
+using Groups = std::vector<std::vector<size_t>>;
+
+// Groups of indexes into `items` linked by shared signatures: the bytes of
+// every file with size above 0 (a file that cannot be read has none), and
+// the normalized_text_hash of every text with at least
+// MIN_DUPLICATE_CONTENT_LENGTH content characters. Two files share a group
+// exactly when a chain of shared signatures links them. Each group is
+// ascending; groups are ordered by their smallest index.
+Groups find_duplicate_groups(const std::vector<AnalysisInput>& items);
+
+// The same with normalized_text_hash of every item's text already computed.
+Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
+                             const std::vector<std::string>& text_hashes);
+
+// The member of `indexes` to keep: the greatest of (read normally, no copy
+// mark in the case-folded stem, modification time, content length,
+// case-folded relative path), the smaller index on a full tie. A modification
+// time without UTC offset is local time. Throws ValueError for a
+// modification time that is not ISO-8601; `indexes` must not be empty.
+size_t choose_primary(const std::vector<size_t>& indexes, const std::vector<AnalysisInput>& items);
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_ANALYZERS_DUPLICATE_GROUPS_H_

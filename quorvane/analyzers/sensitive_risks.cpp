@@ -1,0 +1,199 @@
+#include "quorvane/analyzers/sensitive_risks.h"
+
+#include <algorithm>
+
+#include "quorvane/text/unicode.h"
+
+namespace quorvane {
+namespace {
+
+using pattern::MatchCursor;
+using pattern::Pattern;
+using pattern::PatternSource;
+using pattern::Span;
+
+// Engine forms of the patterns whose plain form makes a backtracking engine
+// re-scan long runs of text (quadratic time, or a resource-limit failure, on
+// long lines). Each finds exactly the matches of its pattern in the header:
+// the same start, the same end, the same count.
+
+// A local part that starts inside a run of local-part characters would also
+// match from the run character before it, so the leftmost match starts where
+// the search resumed (\G) or right after a character outside the run.
+constexpr PatternSource EMAIL_ENGINE{
+    R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}(?![A-Z0-9_.-]))",
+    {.ignore_case = true}};
+
+// The two line-shaped alternatives share their leading `^\s*`, which must
+// take all the white space before the (non-space) words that follow; from
+// every later line start in the same white-space run they would fail the same
+// way, so a failure skips the run. `\s*(?:\d+年)?\s*$` becomes
+// `(?>\s*\d+年)?\s*$`, which reaches the same end without trying every split
+// of a white-space run between the two `\s*`.
+constexpr PatternSource CONFIDENTIAL_ENGINE{
+    R"((?:(?:文件)?密级|保密级别)\s*+[:：]\s*+(?:绝密|机密|秘密))"
+    R"(|^\s*+(*SKIP)(?:[【\[]?(?:绝密|机密|秘密)[】\]]?\s*+[★☆](?>\s*\d+年)?\s*$)"
+    R"(|(?:内部机密|仅限内部使用|仅限内部传阅|禁止外传|严禁外传)\s*$))",
+    {.ignore_case = true, .multi_line = true}};
+
+// An amount that starts at a digit preceded by a digit ends exactly where one
+// starting at that preceding digit ends, so only the first digit of a run is
+// tried as its start; the greedy filler still picks the last such run within
+// reach. Digits, commas, full stops and white space before the currency word
+// are taken possessively: none of them can begin a currency word.
+constexpr PatternSource SALARY_ENGINE{
+    R"((?:基本工资|岗位工资|月工资|月薪|年薪|应发工资|实发工资|税前工资|税后工资|工资标准)"
+    R"(|薪资标准|薪酬标准|工资明细|薪资明细|薪酬明细)[^\n。；;]{0,20})"
+    R"((?<!\d)\d[\d,.]*+\s*+(?:元|万元|人民币|RMB|￥|¥))",
+    {.ignore_case = true}};
+
+// Every run of white space lies before a token that is not white space, so
+// each `\s*` can take the whole run without changing which strings match.
+constexpr PatternSource CONTRACT_AMOUNT_ENGINE{
+    R"((?:本合同(?:总)?金额|本协议(?:总)?金额|本合同总价|双方约定的合同金额))"
+    R"(\s*+(?:为|是|[:：=])\s*+(?:人民币\s*+)?(?:RMB\s*+)?[￥¥]?\s*+)"
+    R"((?:\d[\d,.]*+\s*+(?:万元|元)|[￥¥]\s*+\d[\d,.]*+))",
+    {.ignore_case = true}};
+
+struct Detectors {
+  Pattern phone{PHONE_PATTERN};
+  Pattern id{ID_PATTERN};
+  Pattern bank_card{BANK_CARD_PATTERN};
+  Pattern bank_card_context{BANK_CARD_CONTEXT_PATTERN};
+  Pattern email{EMAIL_ENGINE};
+  Pattern confidential{CONFIDENTIAL_ENGINE};
+  Pattern salary{SALARY_ENGINE};
+  Pattern contract_amount{CONTRACT_AMOUNT_ENGINE};
+};
+
+const Detectors& detectors() {
+  static const Detectors d;
+  return d;
+}
+
+std::string_view cut(std::string_view text, Span span) {
+  return text.substr(span.begin, span.end - span.begin);
+}
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The byte offset `n` code points before `offset` (or 0).
+size_t back_code_points(std::string_view text, size_t offset, size_t n) {
+  for (; n > 0 && offset > 0; --n) {
+    do {
+      --offset;
+    } while (offset > 0 && is_continuation_byte(text[offset]));
+  }
+  return offset;
+}
+
+// The byte offset `n` code points after `offset` (or the end).
+size_t forward_code_points(std::string_view text, size_t offset, size_t n) {
+  for (; n > 0 && offset < text.size(); --n) {
+    do {
+      ++offset;
+    } while (offset < text.size() && is_continuation_byte(text[offset]));
+  }
+  return offset;
+}
+
+int64_t count_valid(const Pattern& p, std::string_view text, bool (*valid)(std::string_view)) {
+  int64_t n = 0;
+  MatchCursor cursor(p, text);
+  while (cursor.next()) n += valid(cut(text, cursor.span()));
+  return n;
+}
+
+// Card numbers that pass the Luhn check and have a context word wholly inside
+// the window around them.
+int64_t count_bank_cards(const Detectors& d, std::string_view text) {
+  int64_t n = 0;
+  MatchCursor cursor(d.bank_card, text);
+  while (cursor.next()) {
+    const Span span = cursor.span();
+    if (!valid_luhn(cut(text, span))) continue;
+    const size_t from = back_code_points(text, span.begin, BANK_CARD_CONTEXT_WINDOW);
+    const size_t to = forward_code_points(text, span.end, BANK_CARD_CONTEXT_WINDOW);
+    n += d.bank_card_context.contains(text.substr(from, to - from));
+  }
+  return n;
+}
+
+// The decimal values of the Nd characters of `value`, in order.
+std::vector<int> digit_values(std::string_view value) {
+  std::vector<int> digits;
+  for (size_t i = 0; i < value.size();) {
+    const int d = text::decimal_value(text::next_code_point(value, i));
+    if (d >= 0) digits.push_back(d);
+  }
+  return digits;
+}
+
+}  // namespace
+
+SensitiveRisks detect_sensitive_risks(std::string_view text) {
+  std::string repaired;
+  if (!text::is_valid_utf8(text)) {
+    repaired = text::sanitize_utf8(text);
+    text = repaired;
+  }
+  const Detectors& d = detectors();
+  const std::pair<std::string_view, int64_t> counts[] = {
+      {PHONE_LABEL, static_cast<int64_t>(d.phone.count(text))},
+      {ID_LABEL, count_valid(d.id, text, valid_mainland_id)},
+      {BANK_CARD_LABEL, count_bank_cards(d, text)},
+      {EMAIL_LABEL, static_cast<int64_t>(d.email.count(text))},
+      {CONFIDENTIAL_LABEL, static_cast<int64_t>(d.confidential.count(text))},
+      {SALARY_LABEL, static_cast<int64_t>(d.salary.count(text))},
+      {CONTRACT_AMOUNT_LABEL, static_cast<int64_t>(d.contract_amount.count(text))},
+  };
+  SensitiveRisks risks;
+  for (const auto& [label, count] : counts) {
+    if (count > 0) risks.push_back({std::string(label), count});
+  }
+  return risks;
+}
+
+bool valid_mainland_id(std::string_view value) {
+  const std::u32string chars = text::to_u32(value);
+  auto all_digits = [&](size_t n) {
+    return std::all_of(chars.begin(), chars.begin() + n,
+                       [](char32_t c) { return text::is_decimal_digit(c); });
+  };
+  if (chars.size() == 15) return all_digits(15);
+  if (chars.size() != 18 || !all_digits(17)) return false;
+  // Weights 2^(18-i) mod 11 for positions i = 1..17.
+  static constexpr int WEIGHTS[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  static constexpr char CHECK[] = "10X98765432";
+  int sum = 0;
+  for (size_t i = 0; i < 17; ++i) sum += text::decimal_value(chars[i]) * WEIGHTS[i];
+  const char32_t last = chars[17] == U'x' ? U'X' : chars[17];
+  return last == static_cast<char32_t>(CHECK[sum % 11]);
+}
+
+bool valid_luhn(std::string_view value) {
+  const std::vector<int> digits = digit_values(value);
+  if (digits.size() < 16 || digits.size() > 19) return false;
+  if (std::all_of(digits.begin(), digits.end(), [&](int d) { return d == digits[0]; })) {
+    return false;
+  }
+  int sum = 0;
+  bool doubled = false;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    int v = *it;
+    if (doubled) {
+      v *= 2;
+      if (v > 9) v -= 9;
+    }
+    sum += v;
+    doubled = !doubled;
+  }
+  return sum % 10 == 0;
+}
+
+bool is_high_impact(std::string_view label) {
+  return std::find(HIGH_IMPACT_RISK_CATEGORIES.begin(), HIGH_IMPACT_RISK_CATEGORIES.end(), label) !=
+         HIGH_IMPACT_RISK_CATEGORIES.end();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,71 @@
+#include "quorvane/analyzers/version_groups.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "quorvane/analyzers/content_hashes.h"
+#include "quorvane/analyzers/document_checks.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane {
+
+VersionTitleKey version_title_key(const std::filesystem::path& path) {
+  static const pattern::Pattern marker(VERSION_MARKER);
+  static const pattern::Pattern non_title(NON_TITLE_CHARACTERS);
+  const std::string title = text::nfkc_casefold(file_stem_text(path));
+  VersionTitleKey result;
+  result.explicit_marker = marker.contains(title);
+  result.key = non_title.remove_all(marker.remove_all(title));
+  return result;
+}
+
+Groups find_version_groups(const std::vector<AnalysisInput>& items) {
+  std::vector<std::string> text_hashes;
+  text_hashes.reserve(items.size());
+  for (const AnalysisInput& item : items)
+    text_hashes.push_back(normalized_text_hash(item.parsed.text));
+  return find_version_groups(items, text_hashes);
+}
+
+Groups find_version_groups(const std::vector<AnalysisInput>& items,
+                           const std::vector<std::string>& text_hashes) {
+  struct Family {
+    std::vector<size_t> members;
+    bool explicit_marker = false;
+  };
+  // (case-folded folder, key) -> family, in order of first occurrence.
+  std::map<std::pair<std::string, std::string>, size_t> family_of;
+  std::vector<Family> families;
+  for (size_t i = 0; i < items.size(); ++i) {
+    VersionTitleKey title = version_title_key(items[i].path);
+    if (text::length(title.key) < MIN_VERSION_KEY_LENGTH) continue;
+    std::string folder = text::casefold(platform::path_to_utf8(items[i].path.parent_path()));
+    const auto [it, inserted] =
+        family_of.try_emplace({std::move(folder), std::move(title.key)}, families.size());
+    if (inserted) families.emplace_back();
+    Family& family = families[it->second];
+    family.members.push_back(i);
+    family.explicit_marker = family.explicit_marker || title.explicit_marker;
+  }
+
+  Groups groups;
+  for (const Family& family : families) {
+    if (family.members.size() < 2 || !family.explicit_marker) continue;
+    std::set<std::string> names;
+    std::set<std::string> texts;
+    for (size_t i : family.members) {
+      names.insert(text::casefold(platform::path_to_utf8(items[i].path.filename())));
+      if (!text_hashes[i].empty()) texts.insert(text_hashes[i]);
+    }
+    if (names.size() < 2 || texts.size() == 1) continue;
+    groups.push_back(family.members);
+  }
+  // Families are already in order of their first member, which is their
+  // smallest index.
+  return groups;
+}
+
+}  // namespace quorvane
