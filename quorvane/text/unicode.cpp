@@ -1,11 +1,14 @@
 #include "quorvane/text/unicode.h"
 
+#include <unicode/bytestream.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <memory>
 #include <vector>
 
 namespace quorvane::text {
@@ -38,16 +41,6 @@ size_t valid_sequence_at(std::string_view s, size_t i) {
     if (b == 0xF4 && p[i + 1] >= 0x90) return 0;  // above U+10FFFF
   }
   return static_cast<size_t>(n);
-}
-
-icu::UnicodeString to_icu(std::string_view s) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string from_icu(const icu::UnicodeString& u) {
-  std::string out;
-  u.toUTF8String(out);
-  return out;
 }
 
 const icu::Normalizer2& nfkc_instance() {
@@ -226,11 +219,49 @@ int64_t count_content_characters(std::string_view s) {
 
 std::string nfkc(std::string_view s) {
   if (all_ascii(s)) return std::string(s);
+  const icu::Normalizer2& n = nfkc_instance();
+  const icu::StringPiece piece(s.data(), static_cast<int32_t>(s.size()));
   UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString out = nfkc_instance().normalize(to_icu(s), status);
+  // Most text is already in normal form; checking is cheaper than rewriting.
+  if (n.isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(s);
+  status = U_ZERO_ERROR;
+  std::string out;
+  out.reserve(s.size());
+  icu::StringByteSink<std::string> sink(&out);
+  n.normalizeUTF8(0, piece, sink, nullptr, status);
   if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
-  return from_icu(out);
+  return out;
 }
+
+namespace {
+
+using CaseMapFunction = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t,
+                                    UErrorCode*);
+
+// Runs an ICU case mapping directly on UTF-8, growing the output as needed.
+std::string map_case(std::string_view s, const char* locale, uint32_t options,
+                     CaseMapFunction function) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open(locale, options, &status),
+                                                     ucasemap_close);
+  if (U_FAILURE(status)) throw std::runtime_error("Unicode case data is unavailable");
+  std::string out(s.size() + s.size() / 2 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    status = U_ZERO_ERROR;
+    const int32_t n = function(map.get(), out.data(), static_cast<int32_t>(out.size()), s.data(),
+                               static_cast<int32_t>(s.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<size_t>(n));
+      continue;
+    }
+    if (U_FAILURE(status)) throw std::runtime_error("Unicode case mapping failed");
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  throw std::runtime_error("Unicode case mapping failed");
+}
+
+}  // namespace
 
 std::string casefold(std::string_view s) {
   if (all_ascii(s)) {
@@ -240,18 +271,14 @@ std::string casefold(std::string_view s) {
     }
     return out;
   }
-  icu::UnicodeString u = to_icu(s);
-  u.foldCase(U_FOLD_CASE_DEFAULT);
-  return from_icu(u);
+  return map_case(s, "", U_FOLD_CASE_DEFAULT, ucasemap_utf8FoldCase);
 }
 
 std::string nfkc_casefold(std::string_view s) { return casefold(nfkc(s)); }
 
 std::string lower(std::string_view s) {
   if (all_ascii(s)) return casefold(s);
-  icu::UnicodeString u = to_icu(s);
-  u.toLower(icu::Locale::getRoot());
-  return from_icu(u);
+  return map_case(s, "", 0, ucasemap_utf8ToLower);
 }
 
 const char* general_category(char32_t c) {
