@@ -100,8 +100,10 @@ class DocumentHandler : public ooxml::XmlHandler {
         paragraph_.clear();
         break;
       case Kind::kCell:
-        if (table_depth_ == 1) cells_.add(std::move(cell_));
-        cell_.clear();
+        if (table_depth_ == 1) {
+          cells_.add(std::move(cell_));
+          cell_.clear();
+        }
         break;
       case Kind::kTable:
         --table_depth_;

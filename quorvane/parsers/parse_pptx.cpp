@@ -208,7 +208,7 @@ class SlideHandler : public ooxml::XmlHandler {
       const std::string_view uri = attributes.get(Ns::kNone, "uri").value_or("");
       in_table_data_ = is_one_of(uri, TABLE_URIS);
       if (in_table_data_ || is_one_of(uri, CHART_URIS)) facts_.structured = true;
-    } else if (in_table_data_ && relative == 5 && name.local == "txBody") {
+    } else if (in_table_data_ && relative == 6 && name.local == "txBody") {
       body_depth_ = depth_;
       body_.begin(depth_);
     }
