@@ -68,15 +68,34 @@ std::string normalized_text_hash(std::string_view text) {
     text = repaired;
   }
   const std::string folded = text::nfkc_casefold(text);
-  std::string kept;
-  kept.reserve(folded.size());
+  // Hashes the runs between white-space characters without copying them.
+  Sha256 sha;
+  bool any = false;
+  size_t run = 0;
   for (size_t i = 0; i < folded.size();) {
     const size_t start = i;
-    const char32_t c = text::next_code_point(folded, i);
-    if (!text::is_space(c)) kept.append(folded, start, i - start);
+    const unsigned char b = static_cast<unsigned char>(folded[i]);
+    // Bytes that cannot start a white-space character are passed over whole.
+    if (b >= 0x80 && b != 0xC2 && b != 0xE1 && b != 0xE2 && b != 0xE3) {
+      i += b >= 0xF0 ? 4 : (b >= 0xE0 ? 3 : 2);
+      continue;
+    }
+    if (b > 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!text::is_space(text::next_code_point(folded, i))) continue;
+    if (start > run) {
+      sha.update(folded.data() + run, start - run);
+      any = true;
+    }
+    run = i;
   }
-  if (kept.empty()) return "";
-  return sha256_hex(kept);
+  if (folded.size() > run) {
+    sha.update(folded.data() + run, folded.size() - run);
+    any = true;
+  }
+  return any ? sha.hex_digest() : "";
 }
 
 std::string binary_hash(const std::filesystem::path& path) {

@@ -13,8 +13,9 @@ namespace quorvane {
 namespace {
 
 bool is_suspicious(char32_t c) {
+  if (c < 0x80) return c < 0x20 || c == 0x7F;    // ASCII controls (white space was skipped)
+  if (c >= 0x4E00 && c <= 0x9FFF) return false;  // CJK Unified Ideographs, all assigned
   if (c == 0xFFFD) return true;
-  if (c < 0x80) return c < 0x20 || c == 0x7F;  // ASCII controls (white space was skipped)
   const std::string_view category = text::general_category(c);
   return category == "Cc" || category == "Cn" || category == "Co" || category == "Cs";
 }

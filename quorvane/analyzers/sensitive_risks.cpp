@@ -11,18 +11,19 @@ using pattern::MatchCursor;
 using pattern::Pattern;
 using pattern::PatternSource;
 using pattern::Span;
+using pattern::Utf8;
 
 // Engine forms of the patterns whose plain form makes a backtracking engine
 // re-scan long runs of text (quadratic time, or a resource-limit failure, on
 // long lines). Each finds exactly the matches of its pattern in the header:
 // the same start, the same end, the same count.
 
-// A local part that starts inside a run of local-part characters would also
-// match from the run character before it, so the leftmost match starts where
-// the search resumed (\G) or right after a character outside the run.
+// A match attempt that fails after taking a run of local-part characters
+// fails the same way from every later start inside that run (the local part
+// takes the rest of the run, and no local-part character is "@"), so the
+// search skips the run.
 constexpr PatternSource EMAIL_ENGINE{
-    R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}(?![A-Z0-9_.-]))",
-    {.ignore_case = true}};
+    R"([A-Z0-9._%+-]++(*SKIP)@[A-Z0-9.-]+\.[A-Z]{2,}(?![A-Z0-9_.-]))", {.ignore_case = true}};
 
 // The two line-shaped alternatives share their leading `^\s*`, which must
 // take all the white space before the (non-space) words that follow; from
@@ -99,22 +100,24 @@ size_t forward_code_points(std::string_view text, size_t offset, size_t n) {
 
 int64_t count_valid(const Pattern& p, std::string_view text, bool (*valid)(std::string_view)) {
   int64_t n = 0;
-  MatchCursor cursor(p, text);
+  MatchCursor cursor(p, text, Utf8::kTrusted);
   while (cursor.next()) n += valid(cut(text, cursor.span()));
   return n;
 }
+
+size_t count(const Pattern& p, std::string_view text) { return p.count(text, Utf8::kTrusted); }
 
 // Card numbers that pass the Luhn check and have a context word wholly inside
 // the window around them.
 int64_t count_bank_cards(const Detectors& d, std::string_view text) {
   int64_t n = 0;
-  MatchCursor cursor(d.bank_card, text);
+  MatchCursor cursor(d.bank_card, text, Utf8::kTrusted);
   while (cursor.next()) {
     const Span span = cursor.span();
     if (!valid_luhn(cut(text, span))) continue;
     const size_t from = back_code_points(text, span.begin, BANK_CARD_CONTEXT_WINDOW);
     const size_t to = forward_code_points(text, span.end, BANK_CARD_CONTEXT_WINDOW);
-    n += d.bank_card_context.contains(text.substr(from, to - from));
+    n += d.bank_card_context.contains(text.substr(from, to - from), Utf8::kTrusted);
   }
   return n;
 }
@@ -132,6 +135,7 @@ std::vector<int> digit_values(std::string_view value) {
 }  // namespace
 
 SensitiveRisks detect_sensitive_risks(std::string_view text) {
+  // The text is checked (or repaired) once here; every pattern then trusts it.
   std::string repaired;
   if (!text::is_valid_utf8(text)) {
     repaired = text::sanitize_utf8(text);
@@ -139,13 +143,13 @@ SensitiveRisks detect_sensitive_risks(std::string_view text) {
   }
   const Detectors& d = detectors();
   const std::pair<std::string_view, int64_t> counts[] = {
-      {PHONE_LABEL, static_cast<int64_t>(d.phone.count(text))},
+      {PHONE_LABEL, static_cast<int64_t>(count(d.phone, text))},
       {ID_LABEL, count_valid(d.id, text, valid_mainland_id)},
       {BANK_CARD_LABEL, count_bank_cards(d, text)},
-      {EMAIL_LABEL, static_cast<int64_t>(d.email.count(text))},
-      {CONFIDENTIAL_LABEL, static_cast<int64_t>(d.confidential.count(text))},
-      {SALARY_LABEL, static_cast<int64_t>(d.salary.count(text))},
-      {CONTRACT_AMOUNT_LABEL, static_cast<int64_t>(d.contract_amount.count(text))},
+      {EMAIL_LABEL, static_cast<int64_t>(count(d.email, text))},
+      {CONFIDENTIAL_LABEL, static_cast<int64_t>(count(d.confidential, text))},
+      {SALARY_LABEL, static_cast<int64_t>(count(d.salary, text))},
+      {CONTRACT_AMOUNT_LABEL, static_cast<int64_t>(count(d.contract_amount, text))},
   };
   SensitiveRisks risks;
   for (const auto& [label, count] : counts) {

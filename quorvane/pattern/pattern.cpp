@@ -38,6 +38,8 @@ bool is_limit_error(int rc) {
          rc == PCRE2_ERROR_NOMEMORY;
 }
 
+uint32_t check_flag(Utf8 check) { return check == Utf8::kTrusted ? PCRE2_NO_UTF_CHECK : 0; }
+
 bool is_utf_error(int rc) {
   return (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) ||
          rc == PCRE2_ERROR_BADUTFOFFSET;
@@ -121,10 +123,10 @@ Pattern::~Pattern() = default;
 Pattern::Pattern(Pattern&&) noexcept = default;
 Pattern& Pattern::operator=(Pattern&&) noexcept = default;
 
-std::optional<Match> Pattern::search(std::string_view text, size_t from) const {
+std::optional<Match> Pattern::search(std::string_view text, size_t from, Utf8 check) const {
   if (from > text.size()) return std::nullopt;
   MatchData data(engine_->code);
-  if (!engine_->match(text, from, 0, data.data)) return std::nullopt;
+  if (!engine_->match(text, from, check_flag(check), data.data)) return std::nullopt;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.data);
   const uint32_t pairs = pcre2_get_ovector_count(data.data);
   Match m;
@@ -139,9 +141,9 @@ std::optional<Match> Pattern::search(std::string_view text, size_t from) const {
   return m;
 }
 
-bool Pattern::contains(std::string_view text) const {
+bool Pattern::contains(std::string_view text, Utf8 check) const {
   MatchData data(engine_->code);
-  return engine_->match(text, 0, 0, data.data);
+  return engine_->match(text, 0, check_flag(check), data.data);
 }
 
 bool Pattern::full_match(std::string_view text) const {
@@ -149,8 +151,8 @@ bool Pattern::full_match(std::string_view text) const {
   return engine_->match(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data.data);
 }
 
-size_t Pattern::count(std::string_view text) const {
-  MatchCursor cursor(*this, text);
+size_t Pattern::count(std::string_view text, Utf8 check) const {
+  MatchCursor cursor(*this, text, check);
   size_t n = 0;
   while (cursor.next()) ++n;
   return n;
@@ -174,8 +176,10 @@ struct MatchCursor::State {
   bool text_checked = false;  // the engine validated the UTF-8 once
 };
 
-MatchCursor::MatchCursor(const Pattern& pattern, std::string_view text)
-    : pattern_(pattern), text_(text), state_(std::make_unique<State>(pattern.engine_->code)) {}
+MatchCursor::MatchCursor(const Pattern& pattern, std::string_view text, Utf8 check)
+    : pattern_(pattern), text_(text), state_(std::make_unique<State>(pattern.engine_->code)) {
+  state_->text_checked = check == Utf8::kTrusted;
+}
 
 MatchCursor::~MatchCursor() = default;
 

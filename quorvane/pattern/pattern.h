@@ -73,6 +73,12 @@ struct PatternSource {
   PatternOptions options;
 };
 
+// Whether a text still needs its UTF-8 checked. Checking takes a pass over
+// the text per call; a caller that runs several patterns over one text it has
+// checked itself (text::is_valid_utf8) passes kTrusted. A kTrusted text that
+// is not valid UTF-8 gives undefined results.
+enum class Utf8 { kCheck, kTrusted };
+
 // A byte range [begin, end) of the text.
 struct Span {
   size_t begin = 0;
@@ -106,16 +112,17 @@ class Pattern {
 
   // The leftmost match starting at or after byte `from` (look-behind sees the
   // text before `from`), or nullopt.
-  std::optional<Match> search(std::string_view text, size_t from = 0) const;
+  std::optional<Match> search(std::string_view text, size_t from = 0,
+                              Utf8 check = Utf8::kCheck) const;
 
   // True when the pattern matches somewhere in `text`.
-  bool contains(std::string_view text) const;
+  bool contains(std::string_view text, Utf8 check = Utf8::kCheck) const;
 
   // True when the pattern matches the whole of `text`.
   bool full_match(std::string_view text) const;
 
   // The number of non-overlapping matches in `text`.
-  size_t count(std::string_view text) const;
+  size_t count(std::string_view text, Utf8 check = Utf8::kCheck) const;
 
   // `text` with every non-overlapping match removed.
   std::string remove_all(std::string_view text) const;
@@ -133,7 +140,7 @@ class Pattern {
 // Pattern at once. `pattern` and `text` must outlive the cursor.
 class MatchCursor {
  public:
-  MatchCursor(const Pattern& pattern, std::string_view text);
+  MatchCursor(const Pattern& pattern, std::string_view text, Utf8 check = Utf8::kCheck);
   ~MatchCursor();
   MatchCursor(const MatchCursor&) = delete;
   MatchCursor& operator=(const MatchCursor&) = delete;

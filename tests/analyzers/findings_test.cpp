@@ -8,6 +8,7 @@
 #include "quorvane/analyzers/initial_findings.h"
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/text/unicode.h"
 #include "tests/analyzers/analysis_items.h"
 
 namespace quorvane {
@@ -260,6 +261,22 @@ TEST(GarbledRatio, CountsSuspiciousAmongNonSpaceCharacters) {
       {"white space is not counted", "\uFFFD \n\n a", 0.5},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(garbled_ratio(c.text), c.ratio) << c.what;
+}
+
+TEST(GarbledRatio, AgreesWithTheCharacterDatabaseOnEveryCodePoint) {
+  std::string one;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || text::is_space(c)) continue;
+    one.clear();
+    text::append_utf8(one, c);
+    const std::string_view category = text::general_category(c);
+    const bool suspicious =
+        c == 0xFFFD || category == "Cc" || category == "Cn" || category == "Co" || category == "Cs";
+    if (garbled_ratio(one) != (suspicious ? 1.0 : 0.0)) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c);
+      break;
+    }
+  }
 }
 
 TEST(AgeInYears, WholeDaysOverDaysPerYear) {
