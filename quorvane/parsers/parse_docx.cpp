@@ -119,7 +119,18 @@ class DocumentHandler : public ooxml::XmlHandler {
     }
   }
 
-  std::string finish() { return normalize_text({body_.finish(), cells_.finish()}); }
+  // The paragraph texts, then the cell texts. Both are normalised already,
+  // so joining them with "\n" is what normalize_text would do.
+  std::string finish() {
+    std::string text = body_.finish();
+    std::string cells = cells_.finish();
+    if (text.empty()) return cells;
+    if (!cells.empty()) {
+      text.push_back('\n');
+      text += cells;
+    }
+    return text;
+  }
 
  private:
   // The innermost open element that is not a container.

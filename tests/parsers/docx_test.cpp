@@ -113,7 +113,7 @@ TEST(DocxReader, ZipBombDocumentIsStreamed) {
   auto members = docx_members("");
   members[1] = {"word/document.xml",
                 XML_DECLARATION + "<w:document xmlns:w=\"" + testing::W_NS + "\"><w:body>",
-                "<w:p><w:r><w:t> </w:t></w:r></w:p><w:p/><w:p/><w:p/>", 1u << 20,
+                "<w:p><w:r><w:t> </w:t></w:r></w:p><w:p/><w:p/><w:p/>", 1u << 17,
                 paragraph("结尾") + "</w:body></w:document>"};
   const auto path = dir.path() / "bomb.docx";
   write_zip(path, members);

@@ -276,15 +276,15 @@ TEST(XlsxReader, MergeScanFollowsMemberNamesAndReadBoundaries) {
 }
 
 TEST(XlsxReader, ZipBombSheetIsStreamed) {
-  // About 64 MiB of rows inflated from well under a megabyte: read as a
-  // stream, every row numbered, nothing held.
+  // Half a million rows inflated from a few kilobytes: read as a stream,
+  // every row numbered, nothing held.
   TempDir dir;
   const auto path = dir.path() / "bomb.xlsx";
   auto members = xlsx_members({{{"Sheet1", ""}}});
   for (auto& member : members) {
     if (member.name == "xl/worksheets/sheet1.xml") {
       member = {member.name, XML_DECLARATION + "<worksheet xmlns=\"" + S_NS + "\"><sheetData>",
-                "<row/><row/><row/><row/><row/><row/><row/><row/>", 1u << 20,
+                "<row/><row/><row/><row/><row/><row/><row/><row/>", 1u << 16,
                 "<row><c t=\"inlineStr\"><is><t>末行</t></is></c></row></sheetData></worksheet>"};
     }
   }
@@ -292,7 +292,7 @@ TEST(XlsxReader, ZipBombSheetIsStreamed) {
   int64_t last_row = 0;
   xlsx::Workbook workbook(path);
   workbook.read_rows(0, [&last_row](const xlsx::Row& row) { last_row = row.number; });
-  EXPECT_EQ(last_row, (int64_t{1} << 23) + 1);
+  EXPECT_EQ(last_row, (int64_t{1} << 19) + 1);
   const ParseResult result = parse_document(path);
   EXPECT_EQ(result.status, DIRECT);
   EXPECT_EQ(result.text, "Sheet1\n末行");

@@ -80,6 +80,15 @@ enum class Frame : uint8_t {
 }  // namespace
 
 std::optional<std::string_view> XmlAttributes::get(Ns ns, std::string_view local) const {
+  if (ns == Ns::kNone) {
+    // An unprefixed attribute's name is its local name alone.
+    for (const char** a = attributes_; a != nullptr && a[0] != nullptr; a += 2) {
+      if (std::strncmp(a[0], local.data(), local.size()) == 0 && a[0][local.size()] == '\0') {
+        return std::string_view(a[1]);
+      }
+    }
+    return std::nullopt;
+  }
   for (const char** a = attributes_; a != nullptr && a[0] != nullptr; a += 2) {
     std::string_view uri;
     std::string_view name;

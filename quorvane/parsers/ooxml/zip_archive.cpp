@@ -3,11 +3,13 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <system_error>
 #include <utility>
 
 #include "quorvane/errors.h"
+#include "quorvane/platform/os_error.h"
 
 namespace quorvane::ooxml {
 
@@ -132,14 +134,20 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : archive_(nullptr) {
     throw BadZipFile("文件为空，不是有效的ZIP压缩包");
   }
 
+  // Opened for reading only; libzip reads through this handle.
+#ifdef _WIN32
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+  if (file == nullptr) {
+    platform::throw_os_error(std::error_code(errno, std::generic_category()), path);
+  }
   zip_error_t error;
   zip_error_init(&error);
-#ifdef _WIN32
-  zip_source_t* source = zip_source_win32w_create(path.c_str(), 0, -1, &error);
-#else
-  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
-#endif
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
   if (source == nullptr) {
+    std::fclose(file);
     zip_error_t copy = error;
     zip_error_fini(&error);
     throw_zip_error(&copy, "");
