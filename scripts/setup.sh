@@ -16,6 +16,11 @@ TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 if [[ "${1:-}" == "--test" ]]; then
   want+=("${TEST_PACKAGES[@]}")
+  # The browser test needs Node.js with npm; a machine that already has them
+  # (from any source) keeps its own.
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    want+=(nodejs npm)
+  fi
 fi
 
 missing=()
