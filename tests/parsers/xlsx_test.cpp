@@ -344,6 +344,9 @@ TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
     EXPECT_EQ(result.issue, c.issue) << c.name;
     EXPECT_EQ(result.text, "") << c.name;
   }
+  // Opening alone, as a check of a saved workbook does, finds a missing part.
+  EXPECT_THROW(xlsx::Workbook{dir.path() / "missing-shared-strings-part.xlsx"}, KeyError);
+  EXPECT_THROW(xlsx::Workbook{dir.path() / "no-sheet.xlsx"}, KeyError);
 }
 
 TEST(XlsxReader, FilesThatAreNoWorkbookAtAll) {

@@ -53,14 +53,14 @@ void civil_from_days(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
 std::string clock_text(int64_t hours, int64_t milliseconds_in_hour) {
   const int64_t minutes = milliseconds_in_hour / 60'000;
   const int64_t seconds = milliseconds_in_hour / 1000 % 60;
-  const int64_t fraction = milliseconds_in_hour % 1000;
+  const int64_t microseconds = milliseconds_in_hour % 1000 * 1000;
   char buffer[64];
   int n =
       std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(hours),
                     static_cast<long long>(minutes), static_cast<long long>(seconds));
   std::string text(buffer, static_cast<size_t>(n));
-  if (fraction != 0) {
-    n = std::snprintf(buffer, sizeof buffer, ".%06lld", static_cast<long long>(fraction * 1000));
+  if (microseconds != 0) {
+    n = std::snprintf(buffer, sizeof buffer, ".%06lld", static_cast<long long>(microseconds));
     text.append(buffer, static_cast<size_t>(n));
   }
   return text;

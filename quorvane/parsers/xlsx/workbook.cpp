@@ -95,12 +95,18 @@ Workbook::Workbook(const std::filesystem::path& path) : package_(std::make_uniqu
     }
     sheets_.push_back(SheetInfo{entry.title, relationship.target});
   }
-  if (const auto* strings = ooxml::find_relationship_of_kind(relationships, "sharedStrings")) {
-    package_->shared_strings_part = strings->target;
-  }
-  if (const auto* styles = ooxml::find_relationship_of_kind(relationships, "styles")) {
-    package_->styles_part = styles->target;
-  }
+  // The shared strings and styles are read on first use, but a part the
+  // workbook names and the package lacks is a damaged file from the start.
+  const auto related_part = [&](const char* kind) -> std::string {
+    const ooxml::Relationship* relationship = ooxml::find_relationship_of_kind(relationships, kind);
+    if (relationship == nullptr) return {};
+    if (!archive.find(relationship->target)) {
+      throw KeyError("压缩包中没有成员 " + relationship->target);
+    }
+    return relationship->target;
+  };
+  package_->shared_strings_part = related_part("sharedStrings");
+  package_->styles_part = related_part("styles");
 }
 
 Workbook::~Workbook() = default;
