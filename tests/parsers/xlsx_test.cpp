@@ -296,6 +296,20 @@ TEST(XlsxReader, ZipBombSheetIsStreamed) {
   const ParseResult result = parse_document(path);
   EXPECT_EQ(result.status, DIRECT);
   EXPECT_EQ(result.text, "Sheet1\n末行");
+
+  // A shared-string table of millions of entries is read only as far as the
+  // cells need it.
+  const auto strings_path = dir.path() / "strings-bomb.xlsx";
+  auto strings_members =
+      xlsx_members({{{"S", worksheet_xml("<row><c t=\"s\"><v>1</v></c></row>")}}, "placeholder"});
+  for (auto& member : strings_members) {
+    if (member.name == "xl/sharedStrings.xml") {
+      member = {member.name, XML_DECLARATION + "<sst xmlns=\"" + S_NS + "\">",
+                "<si><t>填充</t></si>", 1u << 21, "</sst>"};
+    }
+  }
+  write_zip(strings_path, strings_members);
+  EXPECT_EQ(parse_document(strings_path).text, "S\n填充");
 }
 
 TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
