@@ -13,6 +13,13 @@ using pattern::PatternSource;
 using pattern::Span;
 using pattern::Utf8;
 
+// The work of one search grows with the text only linearly for every form
+// below, but the engine counts each step back over a run of characters
+// against its match limit, so a run of tens of millions of characters needs
+// more than the default allowance. The limit stays as a guard against any
+// pattern that would backtrack without end.
+constexpr uint32_t DETECTOR_MATCH_LIMIT = 2'000'000'000;
+
 // Engine forms of the patterns whose plain form makes a backtracking engine
 // re-scan long runs of text (quadratic time, or a resource-limit failure, on
 // long lines). Each finds exactly the matches of its pattern in the header:
@@ -21,21 +28,32 @@ using pattern::Utf8;
 // A match attempt that fails after taking a run of local-part characters
 // fails the same way from every later start inside that run (the local part
 // takes the rest of the run, and no local-part character is "@"), so the
-// search skips the run.
+// search skips the run. The domain can only end where the run of domain
+// characters after "@" ends (every domain character is one the look-ahead
+// refuses), so its last label is the text after the run's last dot: the
+// domain takes segments and every dot but one followed by the final label,
+// instead of taking the whole run and stepping back through it.
 constexpr PatternSource EMAIL_ENGINE{
-    R"([A-Z0-9._%+-]++(*SKIP)@[A-Z0-9.-]+\.[A-Z]{2,}(?![A-Z0-9_.-]))", {.ignore_case = true}};
+    R"([A-Z0-9._%+-]++(*SKIP)@)"
+    R"((?:[A-Z0-9-]++|\.(?![A-Z]{2,}+(?![A-Z0-9_.-])))++\.[A-Z]{2,}+(?![A-Z0-9_.-]))",
+    {.ignore_case = true, .match_limit = DETECTOR_MATCH_LIMIT}};
 
 // The two line-shaped alternatives share their leading `^\s*`, which must
 // take all the white space before the (non-space) words that follow; from
 // every later line start in the same white-space run they would fail the same
-// way, so a failure skips the run. `\s*(?:\d+年)?\s*$` becomes
-// `(?>\s*\d+年)?\s*$`, which reaches the same end without trying every split
-// of a white-space run between the two `\s*`.
+// way, so a failure skips the run. `\s*(?:\d+年)?\s*` before the end of line
+// becomes `(?>\s*+\d+年)?\s*`, which reaches the same end without trying every
+// split of a white-space run between the two `\s*`. A final `\s*$` ends at the
+// end of the text when the white space runs up to it, else right before the
+// last line feed of the run; the line-end groups below get there without
+// stepping back over the run one character at a time.
 constexpr PatternSource CONFIDENTIAL_ENGINE{
     R"((?:(?:文件)?密级|保密级别)\s*+[:：]\s*+(?:绝密|机密|秘密))"
-    R"(|^\s*+(*SKIP)(?:[【\[]?(?:绝密|机密|秘密)[】\]]?\s*+[★☆](?>\s*\d+年)?\s*$)"
-    R"(|(?:内部机密|仅限内部使用|仅限内部传阅|禁止外传|严禁外传)\s*$))",
-    {.ignore_case = true, .multi_line = true}};
+    R"(|^\s*+(*SKIP)(?:[【\[]?(?:绝密|机密|秘密)[】\]]?\s*+[★☆](?>\s*+\d+年)?)"
+    R"((?:\s*+\z|(?:[^\S\n]*+\n(?=[^\S\n]*+\n))*+[^\S\n]*+(?=\n)))"
+    R"(|(?:内部机密|仅限内部使用|仅限内部传阅|禁止外传|严禁外传))"
+    R"((?:\s*+\z|(?:[^\S\n]*+\n(?=[^\S\n]*+\n))*+[^\S\n]*+(?=\n))))",
+    {.ignore_case = true, .multi_line = true, .match_limit = DETECTOR_MATCH_LIMIT}};
 
 // An amount that starts at a digit preceded by a digit ends exactly where one
 // starting at that preceding digit ends, so only the first digit of a run is
@@ -46,7 +64,7 @@ constexpr PatternSource SALARY_ENGINE{
     R"((?:基本工资|岗位工资|月工资|月薪|年薪|应发工资|实发工资|税前工资|税后工资|工资标准)"
     R"(|薪资标准|薪酬标准|工资明细|薪资明细|薪酬明细)[^\n。；;]{0,20})"
     R"((?<!\d)\d[\d,.]*+\s*+(?:元|万元|人民币|RMB|￥|¥))",
-    {.ignore_case = true}};
+    {.ignore_case = true, .match_limit = DETECTOR_MATCH_LIMIT}};
 
 // Every run of white space lies before a token that is not white space, so
 // each `\s*` can take the whole run without changing which strings match.
@@ -54,13 +72,19 @@ constexpr PatternSource CONTRACT_AMOUNT_ENGINE{
     R"((?:本合同(?:总)?金额|本协议(?:总)?金额|本合同总价|双方约定的合同金额))"
     R"(\s*+(?:为|是|[:：=])\s*+(?:人民币\s*+)?(?:RMB\s*+)?[￥¥]?\s*+)"
     R"((?:\d[\d,.]*+\s*+(?:万元|元)|[￥¥]\s*+\d[\d,.]*+))",
-    {.ignore_case = true}};
+    {.ignore_case = true, .match_limit = DETECTOR_MATCH_LIMIT}};
+
+// `source` with the detector's match limit.
+constexpr PatternSource limited(PatternSource source) {
+  source.options.match_limit = DETECTOR_MATCH_LIMIT;
+  return source;
+}
 
 struct Detectors {
-  Pattern phone{PHONE_PATTERN};
-  Pattern id{ID_PATTERN};
-  Pattern bank_card{BANK_CARD_PATTERN};
-  Pattern bank_card_context{BANK_CARD_CONTEXT_PATTERN};
+  Pattern phone{limited(PHONE_PATTERN)};
+  Pattern id{limited(ID_PATTERN)};
+  Pattern bank_card{limited(BANK_CARD_PATTERN)};
+  Pattern bank_card_context{limited(BANK_CARD_CONTEXT_PATTERN)};
   Pattern email{EMAIL_ENGINE};
   Pattern confidential{CONFIDENTIAL_ENGINE};
   Pattern salary{SALARY_ENGINE};

@@ -226,7 +226,6 @@ class Translator {
     const char32_t c = take();
     Escape e;
     auto set = [&](const CodePointRanges& ranges, bool negated) {
-      if (in_bracket && negated) fail("negated class escape inside brackets is not supported");
       e.kind = Escape::Kind::kSet;
       e.set = &ranges;
       e.negated = negated;
@@ -371,10 +370,28 @@ class Translator {
     if (c != U'\\') return c;
     const Escape e = escape(/*in_bracket=*/true);
     if (e.kind == Escape::Kind::kSet) {
-      ranges.insert(ranges.end(), e.set->begin(), e.set->end());
+      const CodePointRanges added = e.negated ? complement(*e.set) : *e.set;
+      ranges.insert(ranges.end(), added.begin(), added.end());
       return std::nullopt;
     }
     return e.ch;
+  }
+
+  // Every character outside `ranges` (which are ascending and disjoint);
+  // surrogates are not characters.
+  CodePointRanges complement(const CodePointRanges& ranges) const {
+    const char32_t last = options_.bytes ? 0xFF : 0x10FFFF;
+    CodePointRanges holes = ranges;
+    if (!options_.bytes) holes.emplace_back(0xD800, 0xDFFF);
+    holes = normalized(std::move(holes));
+    CodePointRanges out;
+    char32_t next = 0;
+    for (const auto& [low, high] : holes) {
+      if (low > next) out.emplace_back(next, low - 1);
+      next = high + 1;
+    }
+    if (next <= last) out.emplace_back(next, last);
+    return out;
   }
 
   void group_open() {

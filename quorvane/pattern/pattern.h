@@ -8,7 +8,8 @@
 //   - `\d` is any character of general category Nd (Unicode 15.0), `\D` any
 //     other character;
 //   - `\s` is exactly the program's white-space set (text::is_space), `\S`
-//     any other character, both also inside brackets;
+//     any other character; all four class escapes also work inside brackets,
+//     so `[^\S\n]` is white space other than the line feed;
 //   - bracket ranges such as `[0-9]` and `[A-Z]` are plain code-point ranges;
 //   - with `ignore_case`, letters match their case variants; a pattern `i`,
 //     `I` (alone or inside a range) also matches U+0130 and U+0131, `s` also

@@ -148,6 +148,9 @@ TEST(DetectSensitiveRisks, LongRunsAndLines) {
             (SensitiveRisks{{"明确密级标识", 1}}));
   EXPECT_EQ(detect_sensitive_risks(repeat(" \n", mb / 2) + "x"), SensitiveRisks{});
   EXPECT_EQ(detect_sensitive_risks("机密★" + std::string(mb, ' ') + "x"), SensitiveRisks{});
+  EXPECT_EQ(detect_sensitive_risks("机密★" + repeat(" \n", mb / 2) + "x"),
+            (SensitiveRisks{{"明确密级标识", 1}}));
+  EXPECT_EQ(detect_sensitive_risks("a@" + std::string(mb, 'b') + ".x!"), SensitiveRisks{});
   EXPECT_EQ(detect_sensitive_risks("机密★" + std::string(mb, ' ')),
             (SensitiveRisks{{"明确密级标识", 1}}));
   EXPECT_EQ(detect_sensitive_risks("本合同金额为" + std::string(mb, ' ') + "x"), SensitiveRisks{});

@@ -52,6 +52,8 @@ TEST(Pattern, CountsFollowTheProgramsSemantics) {
       {"\\s: not ZWSP, BOM, U+180E, U+0008", "\\s", {}, "\u200b\ufeff\u180e\x08", 0},
       {"\\s inside brackets", "[\\s_]+", {}, "a_\u3000_b", 1},
       {"\\S", "\\S+", {}, "ab\u3000cd", 2},
+      {"\\S inside brackets", "[^\\S\n]+", {}, " \t\u3000\n\u2028x", 2},
+      {"\\D inside brackets", "[\\Da]+", {}, "ab1２c", 2},
       // Case-insensitive [A-Z] and letters.
       {"[A-Z] ci: the four extra letters", "[A-Z]", ignore_case(), "\u0130\u0131\u017f\u212a", 4},
       {"[A-Z] ci: lower case", "[A-Z]", ignore_case(), "az", 2},
@@ -202,9 +204,9 @@ TEST(Pattern, WhiteSpaceAndDigitsAgreeWithTheTextLayerOnEveryCodePoint) {
 
 TEST(Pattern, RefusesSyntaxWithoutAFixedMeaning) {
   const char* refused[] = {
-      "\\w", "\\b",    "\\p{L}",   "(?i:a)",  "a(?i)",   "[a-\\d]", "[\\d-z]",
-      "(",   "[abc",   "\\x1",     "(*FAIL)", "[\\D]",   "[\\S]",   "\\N{X}",
-      "\\K", "a{3,2}", "(?<=a+)b", "\\u12",   "(?P<>a)", "*",       "\xff",
+      "\\w",      "\\b",   "\\p{L}",  "(?i:a)",  "a(?i)",  "[a-\\d]", "[\\d-z]",
+      "(",        "[abc",  "\\x1",    "(*FAIL)", "\\N{X}", "\\K",     "a{3,2}",
+      "(?<=a+)b", "\\u12", "(?P<>a)", "*",       "\xff",
   };
   for (const char* source : refused) {
     EXPECT_THROW(Pattern{source}, ValueError) << source;
