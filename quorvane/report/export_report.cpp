@@ -30,7 +30,7 @@ fs::path export_report(const ScanResult& result, const fs::path& output_folder,
   fs::create_directories(folder, error);
   if (error) platform::throw_os_error(error, folder);
 
-  const fs::path file = folder / platform::utf8_to_path(REPORT_FILE_NAME);
+  fs::path file = folder / platform::utf8_to_path(REPORT_FILE_NAME);
   const std::string page = render_report(result, company_name, clock);
   // Text mode, so that each "\n" becomes the platform's line end.
   errno = 0;

@@ -8,8 +8,10 @@
 #ifndef QUORVANE_REPORT_PROBLEM_DIGEST_H_
 #define QUORVANE_REPORT_PROBLEM_DIGEST_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +23,12 @@ namespace quorvane::report {
 
 struct ProblemRule {
   std::string_view label;
-  std::vector<std::string_view> markers;  // in table order
+  std::span<const std::string_view> markers;  // in table order
   std::string_view recommendation;
 };
 
 // The eleven problem kinds, in table order.
-extern const std::vector<ProblemRule> PROBLEM_RULES;
+extern const std::array<ProblemRule, 11> PROBLEM_RULES;
 
 // The label of the problem kind that is never ranked out of the digest.
 inline constexpr std::string_view SENSITIVE_PROBLEM = "可能包含敏感信息";
@@ -46,7 +48,7 @@ struct ProblemRow {
 std::vector<ProblemRow> top_problems(const ScanResult& result);
 
 // The markers of the rule with `label`; empty when no rule has that label.
-std::vector<std::string_view> problem_markers(std::string_view label);
+std::span<const std::string_view> problem_markers(std::string_view label);
 
 // The records, in record order, that show the problem with `label`.
 std::vector<FileRecord> affected_records(const ScanResult& result, std::string_view label);

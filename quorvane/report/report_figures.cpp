@@ -19,7 +19,7 @@ bool in_bin(int64_t length, const LengthBin& bin) {
 }
 
 std::string family_of(const std::string& display_type) {
-  const std::string family = display_type.substr(0, display_type.find("（"));
+  std::string family = display_type.substr(0, display_type.find("（"));
   for (const NamedColor& entry : TYPE_COLORS) {
     if (entry.name == family) return family;
   }

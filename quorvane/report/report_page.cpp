@@ -140,6 +140,21 @@ std::string call_to_action_section() {
   return html;
 }
 
+// One use status's part of the stacked bar; the title shows the count
+// without grouping.
+std::string status_segment(const NamedColor& status, int64_t count, int64_t total) {
+  const double width =
+      total != 0 ? static_cast<double>(count) * 100.0 / static_cast<double>(total) : 0.0;
+  return "<span style=\"width:" + fixed(width, 4) + "%;background:" + std::string(status.color) +
+         "\" title=\"" + std::string(status.name) + " " + std::to_string(count) + "份\"></span>";
+}
+
+std::string status_legend_entry(const NamedColor& status, int64_t count, int64_t total) {
+  return "<div><i style=\"background:" + std::string(status.color) + "\"></i><span>" +
+         std::string(status.name) + "</span><strong>" + count_text(count) + "份 · " +
+         percent(count, total) + "</strong></div>";
+}
+
 }  // namespace
 
 std::string company_text(const ScanResult& result, const std::optional<std::string>& company_name) {
@@ -250,17 +265,9 @@ std::string status_chart(const ScanResult& result) {
   std::string segments;
   std::string legend;
   for (const NamedColor& status : STATUS_COLORS) {
-    const std::string name(status.name);
-    const std::string color(status.color);
     const int64_t count = count_use_status(result, status.name);
-    const double width =
-        total != 0 ? static_cast<double>(count) * 100.0 / static_cast<double>(total) : 0.0;
-    if (count > 0) {
-      segments += "<span style=\"width:" + fixed(width, 4) + "%;background:" + color +
-                  "\" title=\"" + name + " " + std::to_string(count) + "份\"></span>";
-    }
-    legend += "<div><i style=\"background:" + color + "\"></i><span>" + name + "</span><strong>" +
-              count_text(count) + "份 · " + percent(count, total) + "</strong></div>";
+    if (count > 0) segments += status_segment(status, count, total);
+    legend += status_legend_entry(status, count, total);
   }
   return "<div class=\"status-stack\">" + segments + "</div><div class=\"status-legend\">" +
          legend + "</div>";

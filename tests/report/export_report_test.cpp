@@ -21,17 +21,17 @@ using testing::scan_of;
 using testing::TempDir;
 using testing::with_issues;
 
-const ReportClock kClock = [] {
+std::chrono::system_clock::time_point fixed_moment() {
   using namespace std::chrono;
   return sys_days{year{2026} / March / 7} + hours{12};
-};
+}
 
 TEST(ExportReport, CreatesMissingFoldersAndWritesThePage) {
   TempDir dir;
   const ScanResult result = scan_of({with_issues("a.docx", "内容较短")});
   const fs::path folder = dir.path() / "输出" / "第二层";
 
-  const fs::path written = export_report(result, folder, "远山科技", kClock);
+  const fs::path written = export_report(result, folder, "远山科技", fixed_moment);
 
   EXPECT_EQ(written, fs::weakly_canonical(folder) / fs::path(u8"Quorvane报告.html"));
   const std::string bytes = read_all(written);
@@ -39,14 +39,15 @@ TEST(ExportReport, CreatesMissingFoldersAndWritesThePage) {
 #ifdef _WIN32
   EXPECT_NE(bytes.find("\r\n"), std::string::npos);
 #else
-  EXPECT_EQ(bytes, render_report(result, "远山科技", kClock));
+  EXPECT_EQ(bytes, render_report(result, "远山科技", fixed_moment));
 #endif
 }
 
 TEST(ExportReport, ReplacesAnExistingReport) {
   TempDir dir;
   dir.write("out/Quorvane报告.html", std::string(100000, 'x'));
-  const fs::path written = export_report(scan_of({}), dir.path() / "out", std::nullopt, kClock);
+  const fs::path written =
+      export_report(scan_of({}), dir.path() / "out", std::nullopt, fixed_moment);
   const std::string bytes = read_all(written);
   EXPECT_EQ(bytes.find('x' + std::string(99, 'x')), std::string::npos);
   EXPECT_NE(bytes.find("<title>合同Quorvane报告</title>"), std::string::npos);
@@ -56,7 +57,7 @@ TEST(ExportReport, RelativeFolderIsMadeAbsolute) {
   TempDir dir;
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path());
-  const fs::path written = export_report(scan_of({}), "rel", std::nullopt, kClock);
+  const fs::path written = export_report(scan_of({}), "rel", std::nullopt, fixed_moment);
   fs::current_path(previous);
   EXPECT_TRUE(written.is_absolute());
   EXPECT_TRUE(fs::is_regular_file(dir.path() / "rel" / fs::path(u8"Quorvane报告.html")));
@@ -68,7 +69,7 @@ TEST(ExportReport, LeadingTildeIsTheHomeFolder) {
   const char* old_home = std::getenv("HOME");
   const std::string saved = old_home ? old_home : "";
   ::setenv("HOME", dir.path().c_str(), 1);
-  const fs::path written = export_report(scan_of({}), "~/报告", std::nullopt, kClock);
+  const fs::path written = export_report(scan_of({}), "~/报告", std::nullopt, fixed_moment);
   if (old_home) {
     ::setenv("HOME", saved.c_str(), 1);
   } else {
@@ -83,10 +84,11 @@ TEST(ExportReport, FailuresAreOsErrors) {
   TempDir dir;
   const fs::path file = dir.write("a-file", "x");
   // A folder path that runs through a regular file cannot be created.
-  EXPECT_THROW(export_report(scan_of({}), file / "sub", std::nullopt, kClock), OSError);
+  EXPECT_THROW(export_report(scan_of({}), file / "sub", std::nullopt, fixed_moment), OSError);
   // A folder already holding a folder of the report's name cannot take the file.
   dir.mkdir("taken/Quorvane报告.html");
-  EXPECT_THROW(export_report(scan_of({}), dir.path() / "taken", std::nullopt, kClock), OSError);
+  EXPECT_THROW(export_report(scan_of({}), dir.path() / "taken", std::nullopt, fixed_moment),
+               OSError);
 }
 
 }  // namespace

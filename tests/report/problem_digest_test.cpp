@@ -27,7 +27,8 @@ TEST(ProblemRules, TableHoldsElevenKindsInOrder) {
   ASSERT_EQ(PROBLEM_RULES.size(), 11u);
   EXPECT_EQ(PROBLEM_RULES.front().label, "重复或多个版本");
   EXPECT_EQ(PROBLEM_RULES.back().label, "文字读取异常");
-  EXPECT_EQ(problem_markers("无法正常读取"),
+  const auto markers = problem_markers("无法正常读取");
+  EXPECT_EQ(std::vector<std::string_view>(markers.begin(), markers.end()),
             (std::vector<std::string_view>{"损坏", "加密", "无法访问", "暂不支持", "旧版Office"}));
   EXPECT_TRUE(problem_markers("不存在的问题").empty());
 }

@@ -123,12 +123,14 @@ TEST(LengthDistributionNote, FirstCaseThatApplies) {
 }
 
 TEST(ConclusionParagraphs, EmptyScan) {
+  const std::string use =
+      "从入库情况看：0份（0%）未发现明显阻碍；0份（0%）需要先整理；0份（0%）"
+      "不建议现在进入知识库。";
   EXPECT_EQ(conclusion_paragraphs(scan_of({})),
             (std::vector<std::string>{
                 "本次共检查0份资料，总数据量0 B。",
                 "从读取情况看：0份可直接解析，0份需特殊处理，0份疑似重复，0份暂时无法解析。",
-                "从入库情况看：0份（0%）未发现明显阻碍；0份（0%）需要先整理；0份（0%）"
-                "不建议现在进入知识库。",
+                use,
                 "其中最需要处理的问题是：未发现集中问题。",
                 "建议规划知识库：暂未形成明确建议。",
             }));

@@ -24,8 +24,6 @@ std::chrono::system_clock::time_point fixed_moment() {
   return sys_days{year{2026} / March / 7} + hours{12};
 }
 
-const ReportClock kClock = [] { return fixed_moment(); };
-
 size_t occurrences(const std::string& text, const std::string& needle) {
   size_t count = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
@@ -72,7 +70,10 @@ TEST(CompanyText, ChoiceThenTrim) {
 }
 
 TEST(RenderReport, PageSkeletonInDocumentOrder) {
-  const std::string page = render_report(scan_of({}), std::nullopt, kClock);
+  const std::string kOpener =
+      "<a class=\"cta-button\" id=\"open-contact-modal\" href=\"#contact-modal\">"
+      "免费预约30分钟报告解读</a>";
+  const std::string page = render_report(scan_of({}), std::nullopt, fixed_moment);
   const std::vector<std::string> landmarks = {
       "<!doctype html>",
       "<html lang=\"zh-CN\">",
@@ -104,8 +105,7 @@ TEST(RenderReport, PageSkeletonInDocumentOrder) {
       "<span class=\"section-no\">05</span>建议规划的知识库",
       "<div class=\"kb-grid\">",
       "<section class=\"cta\">",
-      "<a class=\"cta-button\" id=\"open-contact-modal\" href=\"#contact-modal\">"
-      "免费预约30分钟报告解读</a>",
+      kOpener,
       "<p class=\"footnote\">",
       "</main>",
       "<div class=\"contact-modal\" id=\"contact-modal\"",
@@ -125,7 +125,7 @@ TEST(RenderReport, PageSkeletonInDocumentOrder) {
 }
 
 TEST(RenderReport, EmbedsTheStylesheetScriptAndBrandingAndLoadsNothing) {
-  const std::string page = render_report(scan_of({}), std::nullopt, kClock);
+  const std::string page = render_report(scan_of({}), std::nullopt, fixed_moment);
   EXPECT_EQ(report_stylesheet(), read_source("quorvane/report/assets/report.css"));
   EXPECT_EQ(report_script(), read_source("quorvane/report/assets/report.js"));
   EXPECT_NE(page.find("<style>\n" + std::string(report_stylesheet()) + "</style>"),
@@ -156,7 +156,7 @@ TEST(RenderReport, OutsideTextsAreEscapedEverywhere) {
   ScanResult result = scan_of({hostile}, {plan});
   result.root = "/data/<b>&amp;";
 
-  const std::string page = render_report(result, "A<B & \"C\" 'D'", kClock);
+  const std::string page = render_report(result, "A<B & \"C\" 'D'", fixed_moment);
   EXPECT_NE(page.find("<title>A&lt;B &amp; &quot;C&quot; &#x27;D&#x27;Quorvane报告</title>"),
             std::string::npos);
   EXPECT_NE(page.find("<div class=\"eyebrow\">A&lt;B &amp; &quot;C&quot; &#x27;D&#x27;</div>"),
@@ -180,7 +180,7 @@ TEST(RenderReport, OutsideTextsAreEscapedEverywhere) {
 }
 
 TEST(RenderReport, EmptyScan) {
-  const std::string page = render_report(scan_of({}), std::nullopt, kClock);
+  const std::string page = render_report(scan_of({}), std::nullopt, fixed_moment);
   EXPECT_NE(page.find("<p class=\"subtitle\">本次共盘点 0 份资料</p>"), std::string::npos);
   // Only the background ring, a centre of 0 and an empty legend.
   EXPECT_EQ(occurrences(page, "<circle"), 1u);
@@ -201,7 +201,7 @@ TEST(RenderReport, EmptyScan) {
 }
 
 TEST(RenderReport, CompanyOfBlanksGivesBareTitle) {
-  const std::string page = render_report(scan_of({}), "   ", kClock);
+  const std::string page = render_report(scan_of({}), "   ", fixed_moment);
   EXPECT_NE(page.find("<title>Quorvane报告</title>"), std::string::npos);
   EXPECT_NE(page.find("<div class=\"eyebrow\"></div>"), std::string::npos);
 }
@@ -249,8 +249,7 @@ TEST(BarChart, ScaledToTheLargestCount) {
 }
 
 TEST(StatusChart, SegmentsOnlyForStatusesWithRecords) {
-  std::vector<FileRecord> records;
-  for (int i = 0; i < 1234; ++i) records.push_back(with_status("r", READY));
+  std::vector<FileRecord> records(1234, with_status("r", READY));
   records.push_back(with_status("b1", NOT_READY));
   records.push_back(with_status("b2", NOT_READY));
   const std::string chart = status_chart(scan_of(records));
