@@ -127,13 +127,16 @@ std::string phrase(uint64_t seed, int words) {
   return s;
 }
 
-const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-const std::string kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-const std::string kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-const std::string kRNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kDeclText = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+std::string declaration() { return kDeclText; }
+
+constexpr const char* kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kRelType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr const char* kRNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string relationships(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string xml = kDecl + "<Relationships xmlns=\"" + kRelNs + "\">";
+  std::string xml = declaration() + "<Relationships xmlns=\"" + kRelNs + "\">";
   int id = 1;
   for (const auto& [type, target] : entries) {
     xml += "<Relationship Id=\"rId" + std::to_string(id++) + "\" Type=\"" + kRelType + type +
@@ -144,17 +147,17 @@ std::string relationships(const std::vector<std::pair<std::string, std::string>>
 
 void write_workbook(const fs::path& path, uint64_t rows) {
   const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-  std::string strings = kDecl + "<sst xmlns=\"" + ns + "\">";
+  std::string strings = declaration() + "<sst xmlns=\"" + ns + "\">";
   for (int i = 0; i < 1000; ++i) strings += "<si><t>" + phrase(i, 3) + "</t></si>";
   strings += "</sst>";
-  const std::string styles = kDecl + "<styleSheet xmlns=\"" + ns +
+  const std::string styles = declaration() + "<styleSheet xmlns=\"" + ns +
                              "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
                              "</cellXfs></styleSheet>";
   auto row = std::make_shared<uint64_t>(0);
   Member sheet{
       "xl/worksheets/sheet1.xml", [row, rows, ns](std::string& out) {
         if (*row == 0) {
-          out += kDecl + "<worksheet xmlns=\"" + ns + "\"><sheetData>";
+          out += declaration() + "<worksheet xmlns=\"" + ns + "\"><sheetData>";
         }
         for (int batch = 0; batch < 256 && *row < rows; ++batch) {
           const uint64_t r = ++*row;
@@ -179,7 +182,7 @@ void write_workbook(const fs::path& path, uint64_t rows) {
   write_zip(
       path,
       {whole("_rels/.rels", relationships({{"officeDocument", "xl/workbook.xml"}})),
-       whole("xl/workbook.xml", kDecl + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + kRNs +
+       whole("xl/workbook.xml", declaration() + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + kRNs +
                                     "\"><sheets><sheet name=\"数据\" sheetId=\"1\" "
                                     "r:id=\"rId1\"/></sheets></workbook>"),
        whole("xl/_rels/workbook.xml.rels", relationships({{"worksheet", "worksheets/sheet1.xml"},
@@ -222,13 +225,13 @@ void write_presentation(const fs::path& path, uint64_t slides) {
         "<p:pic><p:nvPicPr/><p:blipFill/><p:spPr/></p:pic><p:pic><p:nvPicPr/><p:blipFill/>"
         "<p:spPr/></p:pic>";
     members.push_back(whole("ppt/slides/slide" + n + ".xml",
-                            kDecl + "<p:sld xmlns:p=\"" + p + "\" xmlns:a=\"" + a +
+                            declaration() + "<p:sld xmlns:p=\"" + p + "\" xmlns:a=\"" + a +
                                 "\"><p:cSld><p:spTree><p:nvGrpSpPr/><p:grpSpPr/>" + shapes +
                                 "</p:spTree></p:cSld></p:sld>"));
   }
   members.push_back(
       whole("_rels/.rels", relationships({{"officeDocument", "ppt/presentation.xml"}})));
-  members.push_back(whole("ppt/presentation.xml", kDecl + "<p:presentation xmlns:p=\"" + p +
+  members.push_back(whole("ppt/presentation.xml", declaration() + "<p:presentation xmlns:p=\"" + p +
                                                       "\" xmlns:r=\"" + kRNs + "\"><p:sldIdLst>" +
                                                       list + "</p:sldIdLst></p:presentation>"));
   members.push_back(whole("ppt/_rels/presentation.xml.rels", relationships(rels)));
@@ -239,7 +242,8 @@ void write_document(const fs::path& path, uint64_t paragraphs) {
   const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
   auto done = std::make_shared<uint64_t>(0);
   Member document{"word/document.xml", [done, paragraphs, w](std::string& out) {
-                    if (*done == 0) out += kDecl + "<w:document xmlns:w=\"" + w + "\"><w:body>";
+                    if (*done == 0)
+                      out += declaration() + "<w:document xmlns:w=\"" + w + "\"><w:body>";
                     for (int batch = 0; batch < 256 && *done < paragraphs; ++batch) {
                       const uint64_t i = ++*done;
                       out +=
@@ -315,9 +319,7 @@ void measure(const char* label, const fs::path& path, uint64_t units, const char
               static_cast<double>(result.text.size()) / 1e6, result.layout_warnings.size());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   uint64_t rows = 200'000;
   uint64_t slides = 500;
   uint64_t paragraphs = 200'000;
@@ -348,4 +350,15 @@ int main(int argc, char** argv) {
 
   if (!keep) fs::remove_all(folder);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_ooxml: %s\n", error.what());
+    return 1;
+  }
 }
