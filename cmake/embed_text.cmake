@@ -13,6 +13,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
   # Bytes as 0x.. literals, one source line to a line, closed by a zero so an
   # empty file still gives a valid array.
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+  # Line ends are kept as LF whatever the checkout uses; a file written in
+  # text mode then gets the platform's line ends exactly once.
+  string(REPLACE "0x0d,0x0a," "0x0a," _bytes "${_bytes}")
   string(REPLACE "0x0a," "0x0a,\n    " _bytes "${_bytes}")
   get_filename_component(_name "${INPUT}" NAME)
   file(WRITE "${OUTPUT}.tmp"

@@ -32,11 +32,14 @@ size_t occurrences(const std::string& text, const std::string& needle) {
   return count;
 }
 
+// A source file's text with LF line ends, as it is compiled in.
 std::string read_source(const std::string& relative) {
   std::ifstream in(std::string(QUORVANE_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
-  return out.str();
+  std::string text = out.str();
+  std::erase(text, '\r');
+  return text;
 }
 
 FileRecord with_status(std::string path, const char* status, std::string issues = "") {
