@@ -172,7 +172,10 @@ std::string more_line(int64_t more) {
 
 ExampleList problem_example_list(const ScanResult& result, std::string_view label, size_t limit) {
   ExampleList list;
-  for (const FileRecord& record : affected_records(result, label)) {
+  const ProblemRule* rule = find_rule(label);
+  if (!rule) return list;
+  for (const FileRecord& record : result.records) {
+    if (!shows(record, *rule)) continue;
     if (list.examples.size() < limit) {
       list.examples.push_back({record.relative_path, example_detail(record, label)});
     } else {
