@@ -23,6 +23,7 @@ bool is_suspicious(char32_t c) {
 const std::vector<pattern::Pattern>& bad_name_patterns() {
   static const std::vector<pattern::Pattern> patterns = [] {
     std::vector<pattern::Pattern> out;
+    out.reserve(BAD_NAME_PATTERNS.size());
     for (const auto& source : BAD_NAME_PATTERNS) out.emplace_back(source);
     return out;
   }();
@@ -32,6 +33,7 @@ const std::vector<pattern::Pattern>& bad_name_patterns() {
 const std::vector<std::string>& folded_bad_folder_names() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
+    out.reserve(BAD_FOLDER_NAMES.size());
     for (std::string_view name : BAD_FOLDER_NAMES) out.push_back(text::casefold(name));
     return out;
   }();

@@ -60,9 +60,10 @@ struct PatternOptions {
   bool verbose = false;      // (?x): white space and #-comments outside brackets are ignored
   bool bytes = false;        // match raw bytes rather than UTF-8 text
 
-  // Engine resource limits for one search; 0 keeps the engine's defaults,
-  // which no pattern of the program comes near on any text. Tests set tiny
-  // values to exercise the limit path.
+  // Engine resource limits for one search; 0 keeps the engine's defaults
+  // (ten million backtracking steps). Stepping back over a run of characters
+  // counts one step per character, so a linear pattern that may step back
+  // over runs of tens of millions of characters needs a higher match_limit.
   uint32_t match_limit = 0;
   uint32_t depth_limit = 0;
 };

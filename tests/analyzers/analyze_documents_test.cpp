@@ -18,7 +18,8 @@ using testing::input;
 using testing::TempDir;
 using testing::with;
 
-const AnalysisOptions AT{"2024-06-01T00:00:00+08:00"};
+// The analysis time of every test.
+AnalysisOptions at() { return {"2024-06-01T00:00:00+08:00"}; }
 
 constexpr const char* HANDBOOK_V1 = "员工手册第一版：第一章总则，第二章劳动合同，第三章考勤";
 constexpr const char* HANDBOOK_V2 = "员工手册第二版：第一章总则，第二章劳动合同，第三章考勤与休假";
@@ -40,7 +41,7 @@ TEST(AnalyzeDocuments, DuplicateCopiesAndTheirPrimary) {
       input(on_disk(dir, "a/员工手册.docx", "docx bytes", HANDBOOK_V1)),
   };
   items[1].record.suggested_knowledge_base = "人事制度知识库";
-  const std::vector<FileRecord> records = analyze_documents(items, AT);
+  const std::vector<FileRecord> records = analyze_documents(items, at());
   ASSERT_EQ(records.size(), 2u);
 
   FileRecord copy = items[0].record;
@@ -70,7 +71,7 @@ TEST(AnalyzeDocuments, GroupFindingsFollowTheFilesOwnFindings) {
       input(on_disk(dir, "归档/员工手册v1.docx", "v1 bytes", HANDBOOK_V1,
                     "2023-01-01T09:00:00+08:00")),
   };
-  const std::vector<FileRecord> records = analyze_documents(items, AT);
+  const std::vector<FileRecord> records = analyze_documents(items, at());
   EXPECT_EQ(records[0].issues, "内容较短；发现完全相同的资料（建议保留本文件）；疑似存在多个版本");
   EXPECT_EQ(records[0].recommendation,
             "建议人工确认内容是否完整；请确认保留本文件，其余相同资料不重复入库；"
@@ -90,13 +91,13 @@ TEST(AnalyzeDocuments, GroupFindingsFollowTheFilesOwnFindings) {
 TEST(AnalyzeDocuments, SensitiveSummary) {
   Doc d;
   d.text = "身份证号11010519491231002X。本合同金额为100元，另附本协议金额：￥5,000。";
-  const std::vector<FileRecord> records = analyze_documents({input(d)}, AT);
+  const std::vector<FileRecord> records = analyze_documents({input(d)}, at());
   EXPECT_EQ(records[0].sensitive_risks, "身份证号码（1处）；合同金额（2处）");
   EXPECT_EQ(records[0].sensitive_risk_count, 3);
   EXPECT_EQ(records[0].issues, "可能包含敏感信息");
 
   Doc plain;
-  const std::vector<FileRecord> clean = analyze_documents({input(plain)}, AT);
+  const std::vector<FileRecord> clean = analyze_documents({input(plain)}, at());
   EXPECT_EQ(clean[0].sensitive_risks, "");
   EXPECT_EQ(clean[0].sensitive_risk_count, 0);
   EXPECT_EQ(clean[0].use_status, READY);
@@ -116,7 +117,7 @@ TEST(AnalyzeDocuments, LabelsHaveAtLeastThreeDigits) {
       })));
     }
   }
-  const std::vector<FileRecord> records = analyze_documents(items, AT);
+  const std::vector<FileRecord> records = analyze_documents(items, at());
   EXPECT_EQ(records[0].duplicate_group, "重复组001");
   EXPECT_EQ(records[1].duplicate_group, "重复组001");
   EXPECT_EQ(records[2 * 98].duplicate_group, "重复组099");
@@ -127,12 +128,12 @@ TEST(AnalyzeDocuments, LabelsHaveAtLeastThreeDigits) {
 TEST(AnalyzeDocuments, AnalysisTime) {
   Doc old;
   old.modified_at = "2020-01-01T00:00:00+08:00";
-  EXPECT_EQ(analyze_documents({input(old)}, AT)[0].issues, "超过3年未更新");
+  EXPECT_EQ(analyze_documents({input(old)}, at())[0].issues, "超过3年未更新");
   EXPECT_EQ(analyze_documents({input(old)}, {"2020-06-01T00:00:00+08:00"})[0].issues, "");
   // Without a time the current time is used: 2020 is long ago by now.
   EXPECT_NE(analyze_documents({input(old)})[0].issues, "");
   EXPECT_THROW(analyze_documents({input(old)}, {"not a time"}), ValueError);
-  EXPECT_TRUE(analyze_documents({}, AT).empty());
+  EXPECT_TRUE(analyze_documents({}, at()).empty());
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ Doc on_disk(const TempDir& dir, std::string_view relative, std::string_view byte
 
 std::vector<AnalysisInput> inputs(const std::vector<Doc>& docs) {
   std::vector<AnalysisInput> items;
+  items.reserve(docs.size());
   for (const Doc& d : docs) items.push_back(input(d));
   return items;
 }
