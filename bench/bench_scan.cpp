@@ -1,6 +1,7 @@
 // Benchmark of a whole scan against a read-and-hash floor.
 //
 //   bench_scan [FOLDER] [--files N]
+//   bench_scan [--files N] --generate FOLDER   (only writes the folder)
 //
 // Without FOLDER, generates N (default 2,000) mixed files in a temporary
 // folder: plain text and Markdown in several encodings, Word, PDF, other
@@ -208,6 +209,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--files" && i + 1 < argc) {
       count = std::stoi(argv[++i]);
+    } else if (arg == "--generate" && i + 1 < argc) {
+      // Only writes the generated folder, for timing other commands on it.
+      generate(argv[++i], count);
+      return 0;
     } else {
       folder = arg;
     }

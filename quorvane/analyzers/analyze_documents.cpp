@@ -8,6 +8,7 @@
 #include "quorvane/analyzers/initial_findings.h"
 #include "quorvane/analyzers/iso_time.h"
 #include "quorvane/analyzers/version_groups.h"
+#include "quorvane/platform/parallel_for.h"
 
 namespace quorvane {
 namespace {
@@ -77,14 +78,13 @@ std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inpu
                                           const AnalysisOptions& options) {
   const Instant now = options.now.empty() ? current_instant() : parse_iso_datetime(options.now);
 
-  std::vector<Findings> findings;
-  std::vector<std::string> text_hashes;
-  findings.reserve(inputs.size());
-  text_hashes.reserve(inputs.size());
-  for (const AnalysisInput& item : inputs) {
-    findings.push_back(initial_findings(item, now));
-    text_hashes.push_back(normalized_text_hash(item.parsed.text));
-  }
+  // Each file's own findings and text hash depend on that file alone.
+  std::vector<Findings> findings(inputs.size());
+  std::vector<std::string> text_hashes(inputs.size());
+  platform::parallel_for(inputs.size(), [&](size_t i) {
+    findings[i] = initial_findings(inputs[i], now);
+    text_hashes[i] = normalized_text_hash(inputs[i].parsed.text);
+  });
 
   const Groups duplicates = find_duplicate_groups(inputs, text_hashes);
   for (size_t g = 0; g < duplicates.size(); ++g) {

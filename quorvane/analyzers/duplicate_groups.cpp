@@ -9,6 +9,7 @@
 #include "quorvane/analyzers/iso_time.h"
 #include "quorvane/errors.h"
 #include "quorvane/models/file_record.h"
+#include "quorvane/platform/parallel_for.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane {
@@ -68,15 +69,19 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
       grouped[it->second] = grouped[index] = true;
     }
   };
+  // Hashing reads every file again; the files are independent.
+  std::vector<std::string> byte_hashes(items.size());
+  platform::parallel_for(items.size(), [&](size_t i) {
+    if (items[i].record.size_bytes <= 0) return;
+    try {
+      byte_hashes[i] = binary_hash(items[i].path);
+    } catch (const OSError&) {
+      // A file that vanished or cannot be read only loses its byte signature.
+    }
+  });
   for (size_t i = 0; i < items.size(); ++i) {
     const AnalysisInput& item = items[i];
-    if (item.record.size_bytes > 0) {
-      try {
-        add("binary:" + binary_hash(item.path), i);
-      } catch (const OSError&) {
-        // A file that vanished or cannot be read only loses its byte signature.
-      }
-    }
+    if (!byte_hashes[i].empty()) add("binary:" + byte_hashes[i], i);
     if (!text_hashes[i].empty() && item.parsed.content_length >= MIN_DUPLICATE_CONTENT_LENGTH) {
       add("text:" + text_hashes[i], i);
     }

@@ -11,6 +11,7 @@
 #include "quorvane/planner/knowledge_category.h"
 #include "quorvane/planner/main_issue.h"
 #include "quorvane/planner/situation.h"
+#include "quorvane/platform/parallel_for.h"
 
 namespace quorvane {
 namespace {
@@ -106,11 +107,11 @@ PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
     throw ValueError("文档分析结果与规划输入数量不一致");
   }
 
-  std::vector<std::string> names;
-  names.reserve(inputs.size());
-  for (const AnalysisInput& item : inputs) {
-    names.push_back(specialize_category(item, choose_category(item)));
-  }
+  // Each file is scored on its own texts alone.
+  std::vector<std::string> names(inputs.size());
+  platform::parallel_for(inputs.size(), [&](size_t i) {
+    names[i] = specialize_category(inputs[i], choose_category(inputs[i]));
+  });
   names = keep_largest_names(fold_small_names(std::move(names)));
 
   PlanningResult result;
