@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "quorvane/scanner/scan_folder.h"
+#include "tests/support/pdf_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -81,40 +82,6 @@ void write_docx(const fs::path& path, const std::vector<std::string>& paragraphs
   zip_close(archive);
 }
 
-std::string make_pdf(const std::vector<std::string>& pages) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  std::string kids;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    kids += std::to_string(4 + 2 * i) + " 0 R ";
-    objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
-        ">> >> /Contents " +
-        std::to_string(5 + 2 * i) + " 0 R >>");
-    const std::string stream = "BT /F1 10 Tf 20 700 Td (" + pages[i] + ") Tj ET";
-    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-                      "\nendstream");
-  }
-  objects[1] =
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
-
 void generate(const fs::path& root, int count) {
   std::mt19937 rng(42);
   const char* folders[] = {"销售部/客户合同", "人事/制度", "财务/2024",
@@ -152,7 +119,7 @@ void generate(const fs::path& root, int count) {
           pages.push_back("Quarterly report page " + std::to_string(k) +
                           " with revenue review and budget planning details");
         }
-        write_file(folder / (stem + ".pdf"), make_pdf(pages));
+        write_file(folder / (stem + ".pdf"), quorvane::testing::make_pdf(pages));
         break;
       }
       case 8:

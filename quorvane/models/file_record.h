@@ -49,8 +49,7 @@ struct FileRecord {
   // (its status read once, following links); the rest from `fields`, whose
   // values for those five are ignored. Throws OSError (or a kind of it) when
   // the status cannot be read, ValueError when `path` is not under `root`.
-  static FileRecord from_path(const std::filesystem::path& path,
-                              const std::filesystem::path& root,
+  static FileRecord from_path(const std::filesystem::path& path, const std::filesystem::path& root,
                               FileRecord fields);
 
   // One value of to_dict(): text or whole number.

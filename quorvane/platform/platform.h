@@ -55,6 +55,9 @@ std::string path_to_utf8(const fs::path& path);
 // The path named by UTF-8 text.
 fs::path utf8_to_path(std::string_view text);
 
+// The user's home folder, or an empty path when it is not known.
+fs::path home_folder();
+
 // Expands a leading tilde to the home folder, makes the path absolute and
 // resolves symbolic links and "." and ".." parts; the path need not exist.
 fs::path resolve_path(const fs::path& path);

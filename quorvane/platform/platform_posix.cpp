@@ -93,25 +93,9 @@ std::string path_to_utf8(const fs::path& path) { return text::sanitize_utf8(path
 
 fs::path utf8_to_path(std::string_view text) { return fs::path(std::string(text)); }
 
-fs::path resolve_path(const fs::path& path) {
-  fs::path p = path;
-  const std::string& raw = p.native();
-  if (!raw.empty() && raw[0] == '~' && (raw.size() == 1 || raw[1] == '/')) {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
-      p = fs::path(home) / raw.substr(raw.size() == 1 ? 1 : 2);
-    }
-  }
-  std::error_code ec;
-  fs::path absolute = fs::absolute(p, ec);
-  if (ec) absolute = p;
-  fs::path resolved = fs::weakly_canonical(absolute, ec);
-  if (ec) resolved = absolute.lexically_normal();
-  // Drop a trailing separator so the root prints like any other folder.
-  if (resolved.has_relative_path() && !resolved.has_filename()) {
-    resolved = resolved.parent_path();
-  }
-  return resolved;
+fs::path home_folder() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? fs::path(home) : fs::path();
 }
 
 LocalTime local_time(int64_t epoch_seconds) {

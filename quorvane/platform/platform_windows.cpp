@@ -139,24 +139,9 @@ fs::path utf8_to_path(std::string_view text) {
   return fs::path(w);
 }
 
-fs::path resolve_path(const fs::path& path) {
-  fs::path p = path;
-  const std::wstring& raw = p.native();
-  if (!raw.empty() && raw[0] == L'~' && (raw.size() == 1 || raw[1] == L'\\' || raw[1] == L'/')) {
-    const wchar_t* home = _wgetenv(L"USERPROFILE");
-    if (home != nullptr && *home != L'\0') {
-      p = fs::path(home) / raw.substr(raw.size() == 1 ? 1 : 2);
-    }
-  }
-  std::error_code ec;
-  fs::path absolute = fs::absolute(p, ec);
-  if (ec) absolute = p;
-  fs::path resolved = fs::weakly_canonical(absolute, ec);
-  if (ec) resolved = absolute.lexically_normal();
-  if (resolved.has_relative_path() && !resolved.has_filename()) {
-    resolved = resolved.parent_path();
-  }
-  return resolved;
+fs::path home_folder() {
+  const wchar_t* home = _wgetenv(L"USERPROFILE");
+  return home != nullptr ? fs::path(home) : fs::path();
 }
 
 LocalTime local_time(int64_t epoch_seconds) {
