@@ -76,11 +76,10 @@ std::string materials_section(const ScanResult& result) {
 std::string usability_section(const ScanResult& result) {
   return "<section>\n" + section_head("03", "现有资料能不能用") + "<article class=\"panel\">" +
          status_chart(result) +
-         "</article>\n"
-         "<p class=\"note\">“可以直接解析”只代表电脑能够读取；是否适合进入知识库，"
+         "\n<p class=\"note\">“可以直接解析”只代表电脑能够读取；是否适合进入知识库，"
          "还要考虑重复版本、敏感信息和内容质量等问题。</p>\n"
          "<h3 style=\"margin-top:26px\">三种结果是怎么判断的</h3>\n" +
-         use_status_standards(result) + "\n</section>\n";
+         use_status_standards(result) + "\n</article>\n</section>\n";
 }
 
 std::string problems_section(const ScanResult& result) {

@@ -182,6 +182,28 @@ TEST(RenderReport, OutsideTextsAreEscapedEverywhere) {
   }
 }
 
+// How many `article` elements are open at `at` in `html`.
+int open_articles(const std::string& html, size_t at) {
+  const std::string before = html.substr(0, at);
+  return static_cast<int>(occurrences(before, "<article")) -
+         static_cast<int>(occurrences(before, "</article>"));
+}
+
+TEST(RenderReport, UsabilityPanelHoldsNoteHeadingAndStandards) {
+  const std::string page = render_report(scan_of({}), std::nullopt, fixed_moment);
+  const size_t begin = page.find("<span class=\"section-no\">03</span>");
+  const size_t end = page.find("</section>", begin);
+  ASSERT_NE(begin, std::string::npos);
+  const std::string section = page.substr(begin, end - begin);
+  for (const char* inside : {"<div class=\"status-stack\">", "<p class=\"note\">“可以直接解析”",
+                             "<h3 style=\"margin-top:26px\">", "<div class=\"standards\">"}) {
+    const size_t at = section.find(inside);
+    ASSERT_NE(at, std::string::npos) << inside;
+    EXPECT_EQ(open_articles(section, at), 1) << inside;
+  }
+  EXPECT_EQ(open_articles(section, section.size()), 0);
+}
+
 TEST(RenderReport, EmptyScan) {
   const std::string page = render_report(scan_of({}), std::nullopt, fixed_moment);
   EXPECT_NE(page.find("<p class=\"subtitle\">本次共盘点 0 份资料</p>"), std::string::npos);
