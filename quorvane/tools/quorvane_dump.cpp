@@ -7,11 +7,13 @@
 // a missing or non-folder root (the message on stderr), 1 for any other
 // failure.
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "quorvane/analyzers/iso_time.h"
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/report/export_report.h"
@@ -80,8 +82,15 @@ int main(int argc, char** argv) {
   std::string report_path;
   if (!out.empty()) {
     try {
+      // With --now the whole run, the report's date included, is pinned to
+      // that time, so its outputs can be compared across runs.
+      report::ReportClock clock;
+      if (!now.empty()) {
+        const auto instant = parse_iso_datetime(now);
+        clock = [instant] { return std::chrono::system_clock::time_point(instant); };
+      }
       report_path = platform::path_to_utf8(
-          report::export_report(result, platform::utf8_to_path(out), company));
+          report::export_report(result, platform::utf8_to_path(out), company, clock));
     } catch (const std::exception& error) {
       std::cerr << "体检过程中遇到问题：\n" << error.what() << "\n";
       return 1;

@@ -195,7 +195,8 @@ class DumpTest(unittest.TestCase):
 
     def test_out_writes_the_outputs(self):
         out = os.path.join(self.tmp.name, "新 输出")
-        code, stdout, err = run_dump(self.root, "--out", out, "--company", "测试<公司>")
+        code, stdout, err = run_dump(self.root, "--out", out, "--company", "测试<公司>",
+                                     "--now", "2025-03-07T12:00:00+00:00")
         self.assertEqual(code, 0, err)
         outputs = json.loads(stdout)["outputs"]
         self.assertEqual(outputs["report"], os.path.join(out, "Quorvane报告.html"))
@@ -203,6 +204,7 @@ class DumpTest(unittest.TestCase):
             page = f.read()
         self.assertFalse(page.startswith(b"\xef\xbb\xbf"))
         self.assertIn("测试&lt;公司&gt;".encode(), page)
+        self.assertIn("2025年03月07日".encode(), page)
 
     def test_root_errors_exit_2(self):
         missing = os.path.join(self.tmp.name, "missing")
