@@ -171,6 +171,49 @@ TEST(ParsePdf, PageTextsAreJoinedInOrder) {
   EXPECT_EQ(r.text, "first page text here\nsecond page with more words");
 }
 
+// A page tree that announces one page more than it holds: the reader counts
+// the announced pages, and the missing one cannot be extracted.
+std::string pdf_with_one_missing_page(const std::vector<std::string>& pages) {
+  std::string pdf = make_pdf(pages);
+  const std::string count = "/Count " + std::to_string(pages.size());
+  const size_t at = pdf.find(count);
+  // Same length, so the cross-reference offsets stay valid.
+  pdf.replace(at, count.size(), "/Count " + std::to_string(pages.size() + 1));
+  return pdf;
+}
+
+TEST(ParsePdf, FailedPagesAfterTheScanCheck) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;
+    const char* issue;
+    std::string text;
+  } cases[] = {
+      // Three pages with 40 content characters pass the scan check; the
+      // missing page is reported and the other pages' text is kept.
+      {"failed.pdf",
+       {std::string(20, 'a'), std::string(20, 'b')},
+       "有1页文字读取异常，建议重新导出文件",
+       std::string(20, 'a') + "\n" + std::string(20, 'b')},
+      // Three pages with 20 content characters fail both checks: only the
+      // scan text is given.
+      {"both.pdf",
+       {std::string(10, 'a'), std::string(10, 'b')},
+       "疑似扫描文件，需要先识别文字",
+       std::string(10, 'a') + "\n" + std::string(10, 'b')},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const ParseResult r = parse_document(dir.write(c.name, pdf_with_one_missing_page(c.pages)));
+    EXPECT_EQ(r.status, SPECIAL) << c.name;
+    EXPECT_EQ(r.issue, c.issue) << c.name;
+    EXPECT_EQ(r.text, c.text) << c.name;
+    EXPECT_EQ(r.content_length, static_cast<int64_t>(c.text.size()) - 1) << c.name;
+    EXPECT_EQ(r.document_scale, 3) << c.name;
+    EXPECT_EQ(r.scale_unit, "页") << c.name;
+  }
+}
+
 TEST(ParsePdf, DamagedFilesBecomeFailureTexts) {
   TempDir dir;
   const std::string good = make_pdf({"some text that is long enough to pass"});
