@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,27 @@ TEST(ParseDocument, UnreadableFileIsAccessRefused) {
   const ParseResult r = parse_document(path);
   EXPECT_EQ(r.status, SPECIAL);
   EXPECT_EQ(r.issue, "文件无法访问，请检查权限或是否被占用");
+}
+
+TEST(ParseDocument, NamedPipesWithoutWriterDoNotBlock) {
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* issue_prefix;
+  } cases[] = {
+      {"pipe.txt", DIRECT, ""},
+      {"pipe.docx", SPECIAL, "文件可能损坏或格式异常（"},
+      {"pipe.pdf", SPECIAL, "文件可能损坏或格式异常（"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const auto path = dir.path() / c.name;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
+    const ParseResult r = parse_document(path);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_TRUE(r.issue.starts_with(c.issue_prefix)) << c.name << r.issue;
+    EXPECT_EQ(r.text, "") << c.name;
+  }
 }
 
 TEST(FailureIssue, MapsEachKind) {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "quorvane/errors.h"
-#include "quorvane/platform/os_error.h"
+#include "quorvane/parsers/read_file.h"
 
 namespace quorvane::ooxml {
 
@@ -135,14 +135,7 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : archive_(nullptr) {
   }
 
   // Opened for reading only; libzip reads through this handle.
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-  if (file == nullptr) {
-    platform::throw_os_error(std::error_code(errno, std::generic_category()), path);
-  }
+  std::FILE* file = open_read_only(path);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
