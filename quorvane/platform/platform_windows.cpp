@@ -78,7 +78,11 @@ uint32_t file_attributes(const fs::path& path) {
 }
 
 std::vector<DirectoryEntry> list_directory(const fs::path& path) {
-  const std::wstring pattern = long_path(path) + L"\\*";
+  // A drive root already ends in a separator; the \\?\ form takes no doubled
+  // separators.
+  std::wstring pattern = long_path(path);
+  if (pattern.back() != L'\\') pattern.push_back(L'\\');
+  pattern.push_back(L'*');
   WIN32_FIND_DATAW data;
   HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);

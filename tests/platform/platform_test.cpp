@@ -50,6 +50,15 @@ TEST(ListDirectory, ReportsLinksAndFolders) {
   EXPECT_THROW(list_directory(dir.path() / "file.txt"), NotADirectoryError);
 }
 
+#if defined(_WIN32)
+TEST(ListDirectory, DriveRootCanBeListed) {
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  const std::wstring drive = cwd.root_name().native();
+  if (drive.size() != 2 || drive[1] != L':') GTEST_SKIP() << "not on a drive letter";
+  EXPECT_NO_THROW(list_directory(cwd.root_path()));
+}
+#endif
+
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(path_to_utf8(std::filesystem::path("/a/b\xff c/报告.txt")), "/a/b\uFFFD c/报告.txt");
   EXPECT_EQ(utf8_to_path("/资料/x"), std::filesystem::path("/资料/x"));
