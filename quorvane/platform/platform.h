@@ -38,7 +38,7 @@ uint32_t file_attributes(const fs::path& path);
 
 struct DirectoryEntry {
   fs::path path;              // the folder's path joined with the entry's name
-  bool is_link = false;       // a symbolic link (on Windows: any reparse point)
+  bool is_link = false;       // a symbolic link (on Windows: or a junction)
   bool is_directory = false;  // a folder, or a link to one
 };
 

@@ -1,8 +1,8 @@
 // Windows implementation of the platform interface.
 //
 // Paths are handed to the wide-character API with the \\?\ prefix so that
-// folders deeper than 260 characters can be listed and read. Every reparse
-// point (symbolic links and junctions alike) counts as a link.
+// folders deeper than 260 characters can be listed and read. Symbolic links
+// and junctions alike count as links.
 
 #define NOMINMAX
 #include <shellapi.h>
@@ -94,11 +94,15 @@ std::vector<DirectoryEntry> list_directory(const fs::path& path) {
     if (name != L"." && name != L"..") {
       DirectoryEntry entry;
       entry.path = path / name;
-      entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      // Symbolic links and junctions are name surrogates. Other reparse
+      // points, such as cloud-storage placeholders and deduplicated files,
+      // are ordinary files and folders.
+      entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      IsReparseTagNameSurrogate(data.dwReserved0);
       if (entry.is_link) {
-        const DWORD target = ::GetFileAttributesW(long_path(entry.path).c_str());
-        entry.is_directory =
-            target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // The link's own attributes tell how it was made, not what it points
+        // to: follow it, so a broken link is no folder.
+        entry.is_directory = (file_attributes(entry.path) & FILE_ATTRIBUTE_DIRECTORY) != 0;
       } else {
         entry.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       }

@@ -57,6 +57,23 @@ TEST(ListDirectory, DriveRootCanBeListed) {
   if (drive.size() != 2 || drive[1] != L':') GTEST_SKIP() << "not on a drive letter";
   EXPECT_NO_THROW(list_directory(cwd.root_path()));
 }
+
+TEST(ListDirectory, FolderLinkCountsAsFolderOnlyWhenItsTargetExists) {
+  testing::TempDir dir;
+  dir.mkdir("folder");
+  std::error_code ec;
+  std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "dirlink", ec);
+  if (ec) GTEST_SKIP() << "creating symbolic links needs a privilege here";
+  std::filesystem::create_directory_symlink(dir.path() / "missing", dir.path() / "broken", ec);
+  ASSERT_FALSE(ec);
+  std::map<std::string, std::pair<bool, bool>> seen;  // name -> (link, folder)
+  for (const DirectoryEntry& e : list_directory(dir.path())) {
+    seen[e.path.filename().string()] = {e.is_link, e.is_directory};
+  }
+  EXPECT_EQ(seen,
+            (std::map<std::string, std::pair<bool, bool>>{
+                {"folder", {false, true}}, {"dirlink", {true, true}}, {"broken", {true, false}}}));
+}
 #endif
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
