@@ -10,6 +10,7 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
+#include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane {
@@ -99,13 +100,8 @@ std::string normalized_text_hash(std::string_view text) {
 }
 
 std::string binary_hash(const std::filesystem::path& path) {
-  // "rb" opens for reading only; the file is never changed.
-#if defined(_WIN32)
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(path.c_str(), L"rb"), std::fclose);
-#else
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-#endif
-  if (!file) throw_errno(path);
+  // Opened for reading only; the file is never changed.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_read_only(path), std::fclose);
   Sha256 sha;
   std::vector<unsigned char> buffer(HASH_READ_SIZE);
   for (;;) {

@@ -52,6 +52,20 @@ FileStatus file_status(const fs::path& path) {
   return status;
 }
 
+std::FILE* open_read_only(const fs::path& path) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer forever. The
+  // flag changes nothing for regular files.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw_errno(errno, path);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    throw_errno(err, path);
+  }
+  return file;
+}
+
 uint32_t file_attributes(const fs::path& /*path*/) { return 0; }
 
 std::vector<DirectoryEntry> list_directory(const fs::path& path) {

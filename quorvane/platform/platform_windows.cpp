@@ -69,6 +69,14 @@ FileStatus file_status(const fs::path& path) {
   return status;
 }
 
+std::FILE* open_read_only(const fs::path& path) {
+  std::FILE* file = _wfopen(long_path(path).c_str(), L"rb");
+  if (file == nullptr) {
+    throw_os_error(std::error_code(errno, std::generic_category()), path);
+  }
+  return file;
+}
+
 uint32_t file_attributes(const fs::path& path) {
   try {
     return file_status(path).attributes;

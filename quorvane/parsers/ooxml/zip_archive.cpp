@@ -10,6 +10,7 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/parsers/read_file.h"
+#include "quorvane/platform/platform.h"
 
 namespace quorvane::ooxml {
 
@@ -135,7 +136,7 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : archive_(nullptr) {
   }
 
   // Opened for reading only; libzip reads through this handle.
-  std::FILE* file = open_read_only(path);
+  std::FILE* file = platform::open_read_only(path);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
