@@ -5,8 +5,9 @@
 // and junctions alike count as links.
 
 #define NOMINMAX
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the declarations of windows.h first.
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <ctime>
