@@ -11,7 +11,8 @@ BUILD_PACKAGES=(
   libpcre2-dev libicu-dev libssl-dev
 )
 RUN_PACKAGES=(tkdnd fonts-noto-cjk)
-TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf tzdata chromium)
+TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf tzdata chromium
+  g++-mingw-w64-x86-64-posix)
 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 if [[ "${1:-}" == "--test" ]]; then
