@@ -3,6 +3,7 @@
 // structured, crowded and mixed slides.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -286,10 +287,16 @@ ParseResult parse_pptx(const std::filesystem::path& path) {
   int64_t structured = 0;
   int64_t crowded = 0;
   int64_t mixed = 0;
+  std::set<std::string> slide_parts;
   for (const std::string& id : presentation.slide_ids) {
     const ooxml::Relationship& relationship = ooxml::relationship_by_id(relationships, id);
     if (ooxml::relationship_kind(relationship.type) != "slide") {
       throw KeyError("关系 " + id + " 不指向幻灯片");
+    }
+    // A part named by many slides would be read once per name: a small
+    // package could keep the reader busy for hours.
+    if (!slide_parts.insert(relationship.target).second) {
+      throw ValueError("多张幻灯片指向同一部件 " + relationship.target);
     }
     SlideHandler slide(parts);
     ooxml::parse_xml_part(archive, relationship.target, slide);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,15 @@ TEST(TextParts, MatchesNormalizeTextAcrossBatches) {
   ooxml::TextParts empty;
   empty.add("   ");
   EXPECT_EQ(empty.finish(), "");
+}
+
+TEST(TextParts, RefusesPartsPastItsLimit) {
+  // Counted as added, white space included, so a flood of blank parts is
+  // refused too.
+  ooxml::TextParts parts(10);
+  parts.add("12345");
+  parts.add("     ");
+  EXPECT_THROW(parts.add("6"), std::bad_alloc);
 }
 
 }  // namespace

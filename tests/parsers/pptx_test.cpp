@@ -138,6 +138,12 @@ TEST(PptxReader, DamagedPresentationsBecomeFailureTexts) {
       {"malformed-slide", replace(deck, "ppt/slides/slide1.xml", "<p:sld"),
        damaged + "XmlSyntaxError）"},
       {"not-a-presentation", testing::docx_members(""), damaged + "ValueError）"},
+      // Read once per slide, one part could be read without end.
+      {"slide-part-named-twice",
+       replace(pptx_members({slide_xml(""), slide_xml("")}), "ppt/_rels/presentation.xml.rels",
+               testing::relationships_xml({{"rId1", "slide", "slides/slide1.xml"},
+                                           {"rId2", "slide", "slides/slide1.xml"}})),
+       damaged + "ValueError）"},
       {"slide-is-no-slide",
        replace(deck, "ppt/slides/slide1.xml", "<p:notes xmlns:p=\"" + testing::P_NS + "\"/>"),
        damaged + "ValueError）"},

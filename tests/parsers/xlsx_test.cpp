@@ -312,6 +312,27 @@ TEST(XlsxReader, ZipBombSheetIsStreamed) {
   EXPECT_EQ(parse_document(strings_path).text, "S\n填充");
 }
 
+TEST(XlsxReader, OneLongSharedStringInEveryCellIsRefused) {
+  // A few kilobytes that would name one mebibyte of text in every cell: the
+  // text is refused as too large before it exhausts memory.
+  TempDir dir;
+  const auto path = dir.path() / "amplified.xlsx";
+  auto members = xlsx_members({{{"S", ""}}, "placeholder"});
+  for (auto& member : members) {
+    if (member.name == "xl/worksheets/sheet1.xml") {
+      member = {member.name, XML_DECLARATION + "<worksheet xmlns=\"" + S_NS + "\"><sheetData><row>",
+                "<c t=\"s\"><v>0</v></c>", 200, "</row></sheetData></worksheet>"};
+    } else if (member.name == "xl/sharedStrings.xml") {
+      member = {member.name, XML_DECLARATION + "<sst xmlns=\"" + S_NS + "\"><si><t>", "长",
+                1u << 19, "</t></si></sst>"};
+    }
+  }
+  write_zip(path, members);
+  const ParseResult result = parse_document(path);
+  EXPECT_EQ(result.status, SPECIAL);
+  EXPECT_EQ(result.issue, "文件读取异常（MemoryError）");
+}
+
 TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
   const std::string good_sheet = worksheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
   auto with = [&](const std::string& sheet, const std::string& strings = "") {
@@ -348,6 +369,11 @@ TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
       {"not-a-worksheet", with(XML_DECLARATION + "<chartsheet xmlns=\"" + S_NS + "\"/>"),
        invalid_value},
       {"word-document", testing::docx_members("<w:p/>"), invalid_value},
+      // Read once per sheet, one part could be read without end.
+      {"sheet-part-named-twice",
+       xlsx_members({{{"A", good_sheet, "xl/worksheets/sheet1.xml"},
+                      {"B", good_sheet, "xl/worksheets/sheet1.xml"}}}),
+       invalid_value},
   };
   TempDir dir;
   for (const auto& c : cases) {

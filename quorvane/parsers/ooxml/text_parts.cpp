@@ -1,5 +1,6 @@
 #include "quorvane/parsers/ooxml/text_parts.h"
 
+#include <new>
 #include <utility>
 
 #include "quorvane/parsers/parse_document.h"
@@ -16,6 +17,10 @@ constexpr size_t kBatchSize = 4096;
 }  // namespace
 
 void TextParts::add(std::string part) {
+  added_bytes_ += part.size();
+  if (added_bytes_ > max_bytes_) {
+    throw std::bad_alloc();
+  }
   pending_.push_back(std::move(part));
   if (pending_.size() >= kBatchSize) {
     flush();

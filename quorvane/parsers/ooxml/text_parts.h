@@ -5,17 +5,30 @@
 // finish() returns exactly what normalize_text would return for the whole
 // list of parts added: every part stripped of white space, empty ones
 // dropped, the rest joined with "\n".
+//
+// A package's text is not bounded by its size: one long shared string can be
+// named by every cell of a sheet. So the parts added are limited in total
+// size, and add() gives up with std::bad_alloc (read as a MemoryError) past
+// the limit instead of exhausting memory.
 
 #ifndef QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
 #define QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quorvane::ooxml {
 
+// The most bytes of parts one document's collector accepts.
+inline constexpr uint64_t MAX_TEXT_PART_BYTES = 128ull << 20;
+
 class TextParts {
  public:
+  explicit TextParts(uint64_t max_bytes = MAX_TEXT_PART_BYTES) : max_bytes_(max_bytes) {}
+
+  // Throws std::bad_alloc when the parts added, `part` included, exceed the
+  // collector's limit.
   void add(std::string part);
   // The normalised text of every part added so far. Leaves the collector
   // empty.
@@ -24,6 +37,8 @@ class TextParts {
  private:
   void flush();
 
+  uint64_t max_bytes_;
+  uint64_t added_bytes_ = 0;
   std::vector<std::string> pending_;
   std::string text_;
 };

@@ -1,6 +1,7 @@
 #include "quorvane/parsers/xlsx/workbook.h"
 
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -85,6 +86,7 @@ Workbook::Workbook(const std::filesystem::path& path) : package_(std::make_uniqu
 
   const std::vector<ooxml::Relationship> relationships =
       ooxml::read_relationships(archive, workbook_part, true);
+  std::set<std::string> sheet_parts;
   for (const SheetEntry& entry : handler.sheets) {
     if (!entry.relationship_id) throw KeyError("工作表“" + entry.title + "”缺少关系编号");
     const ooxml::Relationship& relationship =
@@ -92,6 +94,11 @@ Workbook::Workbook(const std::filesystem::path& path) : package_(std::make_uniqu
     if (ooxml::relationship_kind(relationship.type) != "worksheet") continue;
     if (!archive.find(relationship.target)) {
       throw KeyError("压缩包中没有成员 " + relationship.target);
+    }
+    // A part named by many sheets would be read once per name: a small
+    // package could keep the reader busy for hours.
+    if (!sheet_parts.insert(relationship.target).second) {
+      throw ValueError("多个工作表指向同一部件 " + relationship.target);
     }
     sheets_.push_back(SheetInfo{entry.title, relationship.target});
   }
