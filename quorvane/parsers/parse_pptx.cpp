@@ -282,6 +282,7 @@ ParseResult parse_pptx(const std::filesystem::path& path) {
   ooxml::parse_xml_part(archive, presentation_part, presentation, ooxml::MAX_METADATA_PART_BYTES);
   const std::vector<ooxml::Relationship> relationships =
       ooxml::read_relationships(archive, presentation_part, true);
+  const ooxml::RelationshipIndex relationship_ids = ooxml::index_by_id(relationships);
 
   ooxml::TextParts parts;
   int64_t structured = 0;
@@ -289,7 +290,7 @@ ParseResult parse_pptx(const std::filesystem::path& path) {
   int64_t mixed = 0;
   std::set<std::string> slide_parts;
   for (const std::string& id : presentation.slide_ids) {
-    const ooxml::Relationship& relationship = ooxml::relationship_by_id(relationships, id);
+    const ooxml::Relationship& relationship = ooxml::relationship_by_id(relationship_ids, id);
     if (ooxml::relationship_kind(relationship.type) != "slide") {
       throw KeyError("关系 " + id + " 不指向幻灯片");
     }

@@ -262,6 +262,37 @@ TEST(Relationships, ReadsRelationshipPartsAndFindsTheMainPart) {
   EXPECT_THROW(ooxml::read_relationships(archive, "word/document.xml", true), KeyError);
 }
 
+TEST(Relationships, IndexFindsWhatTheSearchFinds) {
+  // Repeated ids resolve to the first, external ones are left out: the
+  // index and the search through the list agree.
+  const std::vector<ooxml::Relationship> relationships = {
+      {"rId1", "t/slide", "http://example.invalid/", true},
+      {"rId1", "t/slide", "ppt/slides/a.xml"},
+      {"rId2", "t/slide", "ppt/slides/b.xml"},
+      {"rId2", "t/slide", "ppt/slides/c.xml"},
+      {"rId3", "t/slide", "http://example.invalid/", true},
+  };
+  const ooxml::RelationshipIndex index = ooxml::index_by_id(relationships);
+  for (const char* id : {"rId1", "rId2"}) {
+    EXPECT_EQ(&ooxml::relationship_by_id(index, id), &ooxml::relationship_by_id(relationships, id))
+        << id;
+  }
+  EXPECT_EQ(ooxml::relationship_by_id(index, "rId1").target, "ppt/slides/a.xml");
+  EXPECT_THROW(ooxml::relationship_by_id(index, "rId3"), KeyError);
+  EXPECT_THROW(ooxml::relationship_by_id(index, "rId9"), KeyError);
+}
+
+TEST(ZipArchive, CaseInsensitiveLookupFindsTheFirstMember) {
+  TempDir dir;
+  const auto path = dir.path() / "case.zip";
+  write_zip(path, {{"a.xml", "0"}, {"X/y.xml", "1"}, {"x/Y.xml", "2"}});
+  const ZipArchive archive(path);
+  EXPECT_EQ(archive.find("x/Y.xml"), 2u);  // an exact match first
+  EXPECT_EQ(archive.find("X/Y.XML"), 1u);  // else the first in any case
+  EXPECT_EQ(archive.find("A.XML"), 0u);
+  EXPECT_FALSE(archive.find("x/y.xm"));
+}
+
 TEST(TextParts, MatchesNormalizeTextAcrossBatches) {
   std::vector<std::string> all;
   ooxml::TextParts parts;

@@ -154,6 +154,20 @@ const Relationship& relationship_by_id(const std::vector<Relationship>& relation
   throw KeyError("找不到关系 " + std::string(id));
 }
 
+RelationshipIndex index_by_id(const std::vector<Relationship>& relationships) {
+  RelationshipIndex index;
+  for (const Relationship& relationship : relationships) {
+    if (!relationship.external) index.emplace(relationship.id, &relationship);
+  }
+  return index;
+}
+
+const Relationship& relationship_by_id(const RelationshipIndex& index, std::string_view id) {
+  const auto found = index.find(id);
+  if (found == index.end()) throw KeyError("找不到关系 " + std::string(id));
+  return *found->second;
+}
+
 std::string main_part_name(const ZipArchive& archive) {
   const std::vector<Relationship> relationships = read_relationships(archive, "", true);
   const Relationship* main = find_relationship_of_kind(relationships, "officeDocument");

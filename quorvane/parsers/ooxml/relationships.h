@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quorvane/parsers/ooxml/zip_archive.h"
@@ -60,6 +61,18 @@ const Relationship* find_relationship_of_kind(const std::vector<Relationship>& r
 // The internal relationship with id `id`; throws KeyError when there is none.
 const Relationship& relationship_by_id(const std::vector<Relationship>& relationships,
                                        std::string_view id);
+
+// Internal relationships by id, each id mapped to its first relationship in
+// file order (the one relationship_by_id finds). For callers that look up
+// one id per sheet or slide: a package may list hundreds of thousands, and a
+// search through the list for each would take hours. Valid while
+// `relationships` is.
+using RelationshipIndex = std::unordered_map<std::string_view, const Relationship*>;
+RelationshipIndex index_by_id(const std::vector<Relationship>& relationships);
+
+// The internal relationship with id `id` in `index`; throws KeyError when
+// there is none.
+const Relationship& relationship_by_id(const RelationshipIndex& index, std::string_view id);
 
 // The package's main part (the target of its "officeDocument" relationship).
 // Throws KeyError when the package has no relationships or no main part.

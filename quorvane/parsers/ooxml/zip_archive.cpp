@@ -75,20 +75,13 @@ namespace {
   }
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
+// `s` with ASCII capitals made small; other bytes unchanged.
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
+  return out;
 }
 
 }  // namespace
@@ -178,16 +171,21 @@ std::optional<size_t> ZipArchive::find(std::string_view name) const {
   if (exact >= 0) {
     return static_cast<size_t>(exact);
   }
-  // libzip's own case-insensitive lookup folds with the C locale; compare
+  // libzip's own case-insensitive lookup folds with the C locale; fold
   // ASCII explicitly so the result never depends on the process locale.
-  const size_t count = size();
-  for (size_t i = 0; i < count; ++i) {
-    const char* candidate = zip_get_name(archive_, i, 0);
-    if (candidate != nullptr && ascii_iequal(candidate, name)) {
-      return i;
+  if (!folded_names_) {
+    folded_names_.emplace();
+    const size_t count = size();
+    for (size_t i = 0; i < count; ++i) {
+      const char* candidate = zip_get_name(archive_, i, 0);
+      if (candidate != nullptr) folded_names_->emplace(ascii_lower(candidate), i);
     }
   }
-  return std::nullopt;
+  const auto found = folded_names_->find(ascii_lower(name));
+  if (found == folded_names_->end()) {
+    return std::nullopt;
+  }
+  return found->second;
 }
 
 ZipMemberStream ZipArchive::open(std::string_view name) const {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct zip;
 struct zip_file;
@@ -81,6 +82,10 @@ class ZipArchive {
 
  private:
   zip* archive_;
+  // Member names in ASCII lower case to the first member of each, built on
+  // the first lookup that needs it, so that many case-insensitive lookups do
+  // not each go through every member.
+  mutable std::optional<std::unordered_map<std::string, size_t>> folded_names_;
 };
 
 }  // namespace quorvane::ooxml

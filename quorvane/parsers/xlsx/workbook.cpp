@@ -86,11 +86,12 @@ Workbook::Workbook(const std::filesystem::path& path) : package_(std::make_uniqu
 
   const std::vector<ooxml::Relationship> relationships =
       ooxml::read_relationships(archive, workbook_part, true);
+  const ooxml::RelationshipIndex relationship_ids = ooxml::index_by_id(relationships);
   std::set<std::string> sheet_parts;
   for (const SheetEntry& entry : handler.sheets) {
     if (!entry.relationship_id) throw KeyError("工作表“" + entry.title + "”缺少关系编号");
     const ooxml::Relationship& relationship =
-        ooxml::relationship_by_id(relationships, *entry.relationship_id);
+        ooxml::relationship_by_id(relationship_ids, *entry.relationship_id);
     if (ooxml::relationship_kind(relationship.type) != "worksheet") continue;
     if (!archive.find(relationship.target)) {
       throw KeyError("压缩包中没有成员 " + relationship.target);
