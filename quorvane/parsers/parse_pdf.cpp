@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "quorvane/errors.h"
+#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/parsers/read_file.h"
 #include "quorvane/text/unicode.h"
@@ -52,20 +53,21 @@ ParseResult parse_pdf(const std::filesystem::path& path) {
   }
 
   const int page_count = std::max(0, document->pages());
-  std::vector<std::string> pages;
-  pages.reserve(static_cast<size_t>(page_count));
+  // Pages may all draw one compressed content stream, so the text is not
+  // bounded by the file's size: the collector limits it.
+  ooxml::TextParts pages;
   int64_t failed_pages = 0;
   for (int i = 0; i < page_count; ++i) {
     std::string page;
     if (page_text(*document, i, page)) {
-      pages.push_back(std::move(page));
+      pages.add(std::move(page));
     } else {
       ++failed_pages;
     }
   }
 
   ParseResult result;
-  result.text = normalize_text(pages);
+  result.text = pages.finish();
   result.content_length = text::count_content_characters(result.text);
   result.document_scale = page_count;
   result.scale_unit = "页";

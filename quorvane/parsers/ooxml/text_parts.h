@@ -6,10 +6,11 @@
 // list of parts added: every part stripped of white space, empty ones
 // dropped, the rest joined with "\n".
 //
-// A package's text is not bounded by its size: one long shared string can be
-// named by every cell of a sheet. So the parts added are limited in total
-// size, and add() gives up with std::bad_alloc (read as a MemoryError) past
-// the limit instead of exhausting memory.
+// A document's text is not bounded by its size: one long shared string can
+// be named by every cell of a sheet, one content stream drawn by every page
+// of a PDF. So the parts added are limited in total size, and add() gives up
+// with std::bad_alloc (read as a MemoryError) past the limit instead of
+// exhausting memory.
 
 #ifndef QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
 #define QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
