@@ -23,6 +23,9 @@ std::string format_local_time(int64_t epoch_seconds) {
   return buffer;
 }
 
+// The platform's path separator, "\\" on Windows and "/" elsewhere.
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+
 // The path's components after `root`'s, or throws ValueError when `path`
 // does not lie under `root`.
 std::string relative_text(const std::filesystem::path& path, const std::filesystem::path& root) {
@@ -37,7 +40,7 @@ std::string relative_text(const std::filesystem::path& path, const std::filesyst
   std::string out;
   for (; p != path.end(); ++p) {
     if (p->empty()) continue;
-    if (!out.empty()) out += platform::path_to_utf8(std::filesystem::path("/").make_preferred());
+    if (!out.empty()) out.push_back(kSeparator);
     out += platform::path_to_utf8(*p);
   }
   if (out.empty()) {
