@@ -1,7 +1,7 @@
 #include "quorvane/report/number_format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "quorvane/text/unicode.h"
 
@@ -19,9 +19,7 @@ std::string format_size(int64_t size_bytes) {
     ++unit;
   }
   if (unit == 0) return count_text(size_bytes) + " B";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f %s", value, kUnits[unit]);
-  return buffer;
+  return fixed_text(value, 1) + " " + kUnits[unit];
 }
 
 std::string percent(int64_t count, int64_t total) {
@@ -35,9 +33,17 @@ std::string percent(int64_t count, int64_t total) {
   // nearbyint rounds halves to even in the default rounding mode; adding 0.0
   // turns a negative zero into "0".
   const double rounded = std::nearbyint(numerator / static_cast<double>(total)) + 0.0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.0f%%", rounded);
-  return buffer;
+  return fixed_text(rounded, 0) + "%";
+}
+
+std::string fixed_text(double value, int decimals) {
+  // Large enough for any double in fixed notation (309 integer digits) with
+  // the decimals the report uses.
+  char buffer[400];
+  const std::to_chars_result written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (written.ec != std::errc()) return "0";
+  return std::string(buffer, written.ptr);
 }
 
 }  // namespace quorvane::report

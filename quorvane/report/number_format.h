@@ -22,6 +22,11 @@ std::string format_size(int64_t size_bytes);
 // neighbour, followed by "%"; "0%" when total is 0.
 std::string percent(int64_t count, int64_t total);
 
+// `value` with exactly `decimals` digits after a full stop, rounded as printf
+// rounds in the C locale ("12.50" for 12.5 and 2), whatever the process's
+// locale: CSS and SVG numbers must never take a decimal comma.
+std::string fixed_text(double value, int decimals);
+
 }  // namespace quorvane::report
 
 #endif  // QUORVANE_REPORT_NUMBER_FORMAT_H_

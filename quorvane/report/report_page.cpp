@@ -1,7 +1,6 @@
 #include "quorvane/report/report_page.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <numbers>
 
 #include "quorvane/contact_assets/branding.h"
@@ -24,12 +23,8 @@ std::string folder_name(const std::filesystem::path& folder) {
   return platform::path_to_utf8(named.filename());
 }
 
-// `value` with `decimals` digits after the point.
-std::string fixed(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
+// `value` with `decimals` digits after a full stop, whatever the locale.
+std::string fixed(double value, int decimals) { return fixed_text(value, decimals); }
 
 std::string section_head(const char* number, const char* title) {
   return std::string("<div class=\"section-head\"><h2><span class=\"section-no\">") + number +
