@@ -54,6 +54,8 @@ QUORVANE_DEFINE_ERROR(BadZipFile, Error);
 QUORVANE_DEFINE_ERROR(MissingComponentError, Error);
 // A pattern match gave up on its resource limits instead of finishing.
 QUORVANE_DEFINE_ERROR(PatternLimitError, Error);
+// A workbook could not be built or written.
+QUORVANE_DEFINE_ERROR(WorkbookError, Error);
 
 #undef QUORVANE_DEFINE_ERROR
 // NOLINTEND(bugprone-macro-parentheses)

@@ -73,36 +73,35 @@ int days_in_month(int y, int m) {
 
 }  // namespace
 
-Instant parse_iso_datetime(std::string_view text, NaiveTime naive) {
+IsoFields parse_iso_fields(std::string_view text) {
   Reader r(text);
-  const int year = r.number(4);
+  IsoFields f;
+  f.year = r.number(4);
   const bool extended = r.take_if('-');
-  const int month = r.number(2);
+  f.month = r.number(2);
   if (extended && !r.take_if('-')) r.fail();
-  const int day = r.number(2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) r.fail();
-
-  int hour = 0, minute = 0, second = 0;
-  int64_t micros = 0;
-  if (r.take_if('T') || r.take_if(' ')) {
-    hour = r.number(2);
-    const bool colons = r.take_if(':');
-    if (colons || r.digit_next()) {
-      minute = r.number(2);
-      if ((colons && r.take_if(':')) || (!colons && r.digit_next())) {
-        second = r.number(2);
-        if (r.take_if('.') || r.take_if(',')) micros = r.fraction_micros();
-      }
-    }
-    if (hour > 23 || minute > 59 || second > 59) r.fail();
+  f.day = r.number(2);
+  if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 ||
+      f.day > days_in_month(f.year, f.month)) {
+    r.fail();
   }
 
-  bool has_offset = false;
-  int64_t offset_seconds = 0;
+  if (r.take_if('T') || r.take_if(' ')) {
+    f.hour = r.number(2);
+    const bool colons = r.take_if(':');
+    if (colons || r.digit_next()) {
+      f.minute = r.number(2);
+      if ((colons && r.take_if(':')) || (!colons && r.digit_next())) {
+        f.second = r.number(2);
+        if (r.take_if('.') || r.take_if(',')) f.microsecond = r.fraction_micros();
+      }
+    }
+    if (f.hour > 23 || f.minute > 59 || f.second > 59) r.fail();
+  }
+
   if (r.take_if('Z')) {
-    has_offset = true;
+    f.utc_offset_seconds = 0;
   } else if (r.peek() == '+' || r.peek() == '-') {
-    has_offset = true;
     const int sign = r.take() == '-' ? -1 : 1;
     const int oh = r.number(2);
     int om = 0, os = 0;
@@ -112,31 +111,35 @@ Instant parse_iso_datetime(std::string_view text, NaiveTime naive) {
       if (colons && r.take_if(':')) os = r.number(2);
     }
     if (oh > 23 || om > 59 || os > 59) r.fail();
-    offset_seconds = sign * (oh * 3600 + om * 60 + os);
+    f.utc_offset_seconds = sign * (oh * 3600 + om * 60 + os);
   }
   if (!r.at_end()) r.fail();
+  return f;
+}
 
-  const std::chrono::year_month_day date{std::chrono::year{year},
-                                         std::chrono::month{static_cast<unsigned>(month)},
-                                         std::chrono::day{static_cast<unsigned>(day)}};
-  const seconds wall =
-      std::chrono::sys_days{date}.time_since_epoch() + seconds{hour * 3600 + minute * 60 + second};
-  if (has_offset || naive == NaiveTime::kUtc) {
-    return Instant{wall - seconds{offset_seconds}} + microseconds{micros};
+Instant parse_iso_datetime(std::string_view text, NaiveTime naive) {
+  const IsoFields f = parse_iso_fields(text);
+  const std::chrono::year_month_day date{std::chrono::year{f.year},
+                                         std::chrono::month{static_cast<unsigned>(f.month)},
+                                         std::chrono::day{static_cast<unsigned>(f.day)}};
+  const seconds wall = std::chrono::sys_days{date}.time_since_epoch() +
+                       seconds{f.hour * 3600 + f.minute * 60 + f.second};
+  if (f.utc_offset_seconds || naive == NaiveTime::kUtc) {
+    return Instant{wall - seconds{f.utc_offset_seconds.value_or(0)}} + microseconds{f.microsecond};
   }
   // A wall-clock time in the local time zone, summer time decided by the
   // system.
   std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
+  tm.tm_year = f.year - 1900;
+  tm.tm_mon = f.month - 1;
+  tm.tm_mday = f.day;
+  tm.tm_hour = f.hour;
+  tm.tm_min = f.minute;
+  tm.tm_sec = f.second;
   tm.tm_isdst = -1;
   const std::time_t local = std::mktime(&tm);
-  if (local == static_cast<std::time_t>(-1)) r.fail();
-  return Instant{seconds{local}} + microseconds{micros};
+  if (local == static_cast<std::time_t>(-1)) Reader(text).fail();
+  return Instant{seconds{local}} + microseconds{f.microsecond};
 }
 
 Instant current_instant() {

@@ -4,6 +4,8 @@
 #define QUORVANE_ANALYZERS_ISO_TIME_H_
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quorvane {
@@ -13,6 +15,24 @@ using Instant = std::chrono::sys_time<std::chrono::microseconds>;
 
 // How a date-time without a UTC offset is read.
 enum class NaiveTime { kUtc, kLocal };
+
+// The fields of an ISO-8601 date-time as written, before any time zone is
+// applied.
+struct IsoFields {
+  int year = 1;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int64_t microsecond = 0;
+  std::optional<int64_t> utc_offset_seconds;  // absent when the text has none
+};
+
+// Reads the fields of an ISO-8601 date-time in the forms parse_iso_datetime
+// accepts. Throws ValueError for any other text or an impossible date or
+// time.
+IsoFields parse_iso_fields(std::string_view text);
 
 // Reads an ISO-8601 date-time: a date YYYY-MM-DD (or YYYYMMDD), optionally
 // "T" or a space and a time HH[:MM[:SS[.fraction]]] (or HHMMSS), optionally

@@ -1,10 +1,9 @@
 #include "quorvane/report/export_report.h"
 
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "quorvane/platform/os_error.h"
+#include "quorvane/platform/output_file.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/report/report_page.h"
 
@@ -14,11 +13,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The reason the C library gave for the last failed file operation.
-std::error_code last_error() {
-  const int code = errno;
-  return code != 0 ? std::error_code(code, std::generic_category())
-                   : std::make_error_code(std::errc::io_error);
+// `text` with each "\n" written as the platform's text line end.
+std::string with_native_line_ends(std::string text) {
+#ifdef _WIN32
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+#else
+  return text;
+#endif
 }
 
 }  // namespace
@@ -30,15 +37,9 @@ fs::path export_report(const ScanResult& result, const fs::path& output_folder,
   fs::create_directories(folder, error);
   if (error) platform::throw_os_error(error, folder);
 
-  fs::path file = folder / platform::utf8_to_path(REPORT_FILE_NAME);
-  const std::string page = render_report(result, company_name, clock);
-  // Text mode, so that each "\n" becomes the platform's line end.
-  errno = 0;
-  std::ofstream out(file, std::ios::out | std::ios::trunc);
-  if (!out) platform::throw_os_error(last_error(), file);
-  out.write(page.data(), static_cast<std::streamsize>(page.size()));
-  out.close();
-  if (!out) platform::throw_os_error(last_error(), file);
+  const fs::path file = folder / platform::utf8_to_path(REPORT_FILE_NAME);
+  platform::write_file_atomically(
+      file, with_native_line_ends(render_report(result, company_name, clock)));
   return file;
 }
 

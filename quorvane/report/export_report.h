@@ -17,12 +17,13 @@ inline constexpr const char* REPORT_FILE_NAME = "Quorvane报告.html";
 
 // Renders the report of `result` (see render_report) and writes it as UTF-8
 // without a byte-order mark, with the platform's text line ends, to
-// REPORT_FILE_NAME inside `output_folder`, replacing an existing file. The
-// folder is made absolute first (a leading "~" is the home folder, links are
-// resolved) and created with its missing parents. Returns the file's absolute
-// path. Throws OSError (or one of its kinds) naming the path when the folder
-// cannot be created or the file cannot be written completely; a partial file
-// may then be left behind.
+// REPORT_FILE_NAME inside `output_folder`, replacing an existing file only
+// once the new one is complete (see platform/output_file.h). The folder is
+// made absolute first (a leading "~" is the home folder, links are resolved)
+// and created with its missing parents. Returns the file's absolute path.
+// Throws OSError (or one of its kinds) naming the path when the folder cannot
+// be created or the file cannot be written completely; an older report of
+// that name is then left as it was.
 std::filesystem::path export_report(const ScanResult& result,
                                     const std::filesystem::path& output_folder,
                                     const std::optional<std::string>& company_name = std::nullopt,

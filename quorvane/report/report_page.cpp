@@ -16,13 +16,6 @@ namespace quorvane::report {
 
 namespace {
 
-// The last component of `folder` as text; empty for a root such as "/".
-std::string folder_name(const std::filesystem::path& folder) {
-  std::filesystem::path named = folder;
-  if (named.filename().empty() && named.has_relative_path()) named = named.parent_path();
-  return platform::path_to_utf8(named.filename());
-}
-
 // `value` with `decimals` digits after a full stop, whatever the locale.
 std::string fixed(double value, int decimals) { return fixed_text(value, decimals); }
 
@@ -150,13 +143,6 @@ std::string status_legend_entry(const NamedColor& status, int64_t count, int64_t
 }
 
 }  // namespace
-
-std::string company_text(const ScanResult& result, const std::optional<std::string>& company_name) {
-  if (company_name && !company_name->empty()) return text::trim(*company_name);
-  const std::string folder = folder_name(result.root);
-  if (!folder.empty()) return text::trim(folder);
-  return "企业";
-}
 
 std::string render_report(const ScanResult& result, const std::optional<std::string>& company_name,
                           const ReportClock& clock) {

@@ -21,11 +21,6 @@
 
 namespace quorvane::report {
 
-// The name the report is made out to: the first non-empty of the typed
-// company name, the scanned folder's name and "企业", then trimmed. A typed
-// name of blanks only therefore gives an empty text.
-std::string company_text(const ScanResult& result, const std::optional<std::string>& company_name);
-
 // The whole page, dated by `clock` (now when empty).
 std::string render_report(const ScanResult& result,
                           const std::optional<std::string>& company_name = std::nullopt,

@@ -3,6 +3,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "quorvane/platform/platform.h"
+#include "quorvane/text/unicode.h"
+
 namespace quorvane {
 
 namespace {
@@ -36,6 +39,19 @@ OrderedCounts ScanResult::category_counts() const {
 OrderedCounts ScanResult::type_counts() const {
   return count_in_order(records,
                         [](const FileRecord& r) -> const std::string& { return r.display_type; });
+}
+
+std::string folder_name(const std::filesystem::path& folder) {
+  std::filesystem::path named = folder;
+  if (named.filename().empty() && named.has_relative_path()) named = named.parent_path();
+  return platform::path_to_utf8(named.filename());
+}
+
+std::string company_text(const ScanResult& result, const std::optional<std::string>& company_name) {
+  if (company_name && !company_name->empty()) return text::trim(*company_name);
+  const std::string folder = folder_name(result.root);
+  if (!folder.empty()) return text::trim(folder);
+  return "企业";
 }
 
 }  // namespace quorvane

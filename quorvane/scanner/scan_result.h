@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,14 @@ struct ScanResult {
   OrderedCounts category_counts() const;
   OrderedCounts type_counts() const;
 };
+
+// The last component of `folder` as text; empty for a root such as "/".
+std::string folder_name(const std::filesystem::path& folder);
+
+// The name the outputs are made out to: the first non-empty of the typed
+// company name, the scanned folder's name and "企业", then trimmed. A typed
+// name of blanks only therefore gives an empty text.
+std::string company_text(const ScanResult& result, const std::optional<std::string>& company_name);
 
 }  // namespace quorvane
 

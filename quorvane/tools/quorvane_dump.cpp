@@ -1,7 +1,10 @@
 // quorvane_dump: scans one folder headlessly and prints the result as JSON.
 //
-//   quorvane_dump FOLDER [--now ISO-8601] [--out DIR] [--company TEXT]
+//   quorvane_dump FOLDER [--now ISO-8601] [--out DIR | --output-beside] [--company TEXT]
 //
+// --out writes the report and both workbooks into DIR; --output-beside names
+// and creates a fresh output folder beside the scanned folder, as the window
+// does.
 // Used by benchmarks and acceptance tests; it is not part of the desktop
 // application. Progress lines go to stderr. Exit status: 0 on success, 2 for
 // a missing or non-folder root (the message on stderr), 1 for any other
@@ -15,15 +18,17 @@
 
 #include "quorvane/analyzers/iso_time.h"
 #include "quorvane/errors.h"
+#include "quorvane/exporters/export_scan_result.h"
+#include "quorvane/exporters/output_folder.h"
 #include "quorvane/platform/platform.h"
-#include "quorvane/report/export_report.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "quorvane/tools/json_writer.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "用法：quorvane_dump 文件夹 [--now ISO-8601] [--out 输出文件夹] [--company 名称]\n";
+  std::cerr << "用法：quorvane_dump 文件夹 [--now ISO-8601] [--out 输出文件夹 | --output-beside] "
+               "[--company 名称]\n";
   return 64;
 }
 
@@ -35,6 +40,7 @@ int main(int argc, char** argv) {
   std::string now;
   std::string out;
   std::optional<std::string> company;
+  bool beside = false;
   bool have_folder = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -47,6 +53,8 @@ int main(int argc, char** argv) {
       if (!value(now)) return usage();
     } else if (arg == "--out") {
       if (!value(out)) return usage();
+    } else if (arg == "--output-beside") {
+      beside = true;
     } else if (arg == "--company") {
       std::string text;
       if (!value(text)) return usage();
@@ -58,7 +66,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (!have_folder) return usage();
+  if (!have_folder || (beside && !out.empty())) return usage();
 
   ScanOptions options;
   options.now = now;
@@ -79,18 +87,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::string report_path;
-  if (!out.empty()) {
+  std::optional<exporters::ExportPaths> outputs;
+  if (!out.empty() || beside) {
     try {
-      // With --now the whole run, the report's date included, is pinned to
-      // that time, so its outputs can be compared across runs.
+      // With --now the whole run, the report's date and the output folder's
+      // time stamp included, is pinned to that time, so its outputs can be
+      // compared across runs.
       report::ReportClock clock;
+      std::optional<int64_t> epoch_seconds;
       if (!now.empty()) {
         const auto instant = parse_iso_datetime(now);
         clock = [instant] { return std::chrono::system_clock::time_point(instant); };
+        epoch_seconds =
+            std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
       }
-      report_path = platform::path_to_utf8(
-          report::export_report(result, platform::utf8_to_path(out), company, clock));
+      // An empty company name counts as none, as in the window.
+      const std::optional<std::string> typed =
+          company && !company->empty() ? company : std::nullopt;
+      const std::filesystem::path folder =
+          beside ? exporters::build_output_folder(result.root, typed, epoch_seconds)
+                 : platform::utf8_to_path(out);
+      outputs = exporters::export_scan_result(result, folder, typed, clock);
     } catch (const std::exception& error) {
       std::cerr << "体检过程中遇到问题：\n" << error.what() << "\n";
       return 1;
@@ -129,9 +146,11 @@ int main(int argc, char** argv) {
     json.end_object();
   }
   json.end_array();
-  if (!out.empty()) {
+  if (outputs) {
     json.key("outputs").begin_object();
-    json.key("report").string(report_path);
+    json.key("report").string(platform::path_to_utf8(outputs->report));
+    json.key("rectification").string(platform::path_to_utf8(outputs->rectification));
+    json.key("inventory").string(platform::path_to_utf8(outputs->inventory));
     json.end_object();
   }
   json.end_object();

@@ -1,0 +1,37 @@
+// Writing the three outputs of a scan: the HTML report, then the
+// rectification and the inventory workbook.
+
+#ifndef QUORVANE_EXPORTERS_EXPORT_SCAN_RESULT_H_
+#define QUORVANE_EXPORTERS_EXPORT_SCAN_RESULT_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "quorvane/report/report_date.h"
+#include "quorvane/scanner/scan_result.h"
+
+namespace quorvane::exporters {
+
+struct ExportPaths {
+  std::filesystem::path report;
+  std::filesystem::path rectification;
+  std::filesystem::path inventory;
+};
+
+// Makes `output_folder` absolute (tilde expanded, links resolved), creates it
+// with its missing parents, writes the report and then both workbooks into it
+// and returns their absolute paths. Each file is written completely to a
+// temporary file in the folder and only then renamed over its final name, so
+// a failed export never leaves a partial file under a final name. When the
+// report fails no workbook is written; a file written before a failure stays.
+// `clock` dates the report (now when empty). Throws the failure (an OSError
+// kind naming the path, or the workbook writer's error) on the first step
+// that fails.
+ExportPaths export_scan_result(const ScanResult& result, const std::filesystem::path& output_folder,
+                               const std::optional<std::string>& company_name = std::nullopt,
+                               const report::ReportClock& clock = {});
+
+}  // namespace quorvane::exporters
+
+#endif  // QUORVANE_EXPORTERS_EXPORT_SCAN_RESULT_H_

@@ -1,0 +1,113 @@
+#include "quorvane/workbooks/inventory_workbook.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/contact_assets/branding.h"
+#include "quorvane/errors.h"
+#include "quorvane/text/unicode.h"
+#include "quorvane/workbooks/cell_text.h"
+#include "quorvane/workbooks/sheet_layout.h"
+
+namespace quorvane::workbooks {
+
+namespace {
+
+constexpr const char* INVENTORY_SHEET = "完整文档台账";
+constexpr int64_t HEADER_ROW = 4;
+constexpr int LAST_COLUMN = 8;  // H
+
+struct Column {
+  const char* header;
+  double width;
+};
+constexpr Column COLUMNS[] = {
+    {"文件名称", 28},     {"所在位置", 48}, {"文件类型", 18},   {"文件大小（MB）", 16},
+    {"最后修改时间", 20}, {"当前情况", 15}, {"发现的问题", 44}, {"建议知识库", 24},
+};
+
+constexpr double BYTES_PER_MB = 1048576.0;
+
+CellStyle size_style() {
+  CellStyle s = data_style();
+  s.horizontal = HAlign::kRight;
+  s.wrap = false;
+  s.number_format = "0.00 \"MB\"";
+  return s;
+}
+
+CellStyle time_style() {
+  CellStyle s = data_style();
+  s.horizontal = HAlign::kCenter;
+  s.wrap = false;
+  s.number_format = "yyyy-mm-dd hh:mm";
+  return s;
+}
+
+// One inventory sheet holding records[first, last).
+void write_sheet(Sheet& sheet, const ScanResult& result, const std::string& subtitle, size_t first,
+                 size_t last) {
+  add_title(sheet, "完整文档台账", subtitle, LAST_COLUMN);
+  std::vector<std::string> headers;
+  std::vector<double> widths;
+  for (const Column& column : COLUMNS) {
+    headers.emplace_back(column.header);
+    widths.push_back(column.width);
+  }
+  sheet.set_row_height(HEADER_ROW, HEADER_ROW_HEIGHT);
+  style_header(sheet, HEADER_ROW, headers);
+
+  const Format data = sheet.format(data_style());
+  const std::vector<Format> formats = {
+      data, data, data, sheet.format(size_style()), sheet.format(time_style()), data, data, data};
+  int64_t row = HEADER_ROW;
+  for (size_t i = first; i < last; ++i) {
+    const FileRecord& r = result.records[i];
+    const std::optional<DateTime> time = worksheet_time(r.modified_at);
+    write_data_row(sheet, ++row,
+                   {safe_text(r.file_name), safe_text(r.relative_path), r.display_type,
+                    static_cast<double>(r.size_bytes) / BYTES_PER_MB,
+                    time ? CellValue(*time) : CellValue(safe_text(r.modified_at)), r.use_status,
+                    safe_text(r.issues), r.suggested_knowledge_base},
+                   formats);
+  }
+  style_data_sheet(sheet, widths, HEADER_ROW, row);
+  if (row > HEADER_ROW) add_status_rules(sheet, 'F', HEADER_ROW + 1, row);
+}
+
+}  // namespace
+
+std::optional<DateTime> worksheet_time(const std::string& iso_text) {
+  IsoFields f;
+  try {
+    f = parse_iso_fields(iso_text);
+  } catch (const ValueError&) {
+    return std::nullopt;
+  }
+  if (f.year < 1900) return std::nullopt;
+  return DateTime{f.year, f.month,  f.day,
+                  f.hour, f.minute, f.second + static_cast<double>(f.microsecond) / 1e6};
+}
+
+std::unique_ptr<WorkbookWriter> create_inventory_workbook(const ScanResult& result,
+                                                          const std::string& company,
+                                                          const std::filesystem::path& path,
+                                                          const WorkbookOptions& options) {
+  const std::string subtitle = safe_text(
+      company + "｜共 " + text::group_thousands(result.total_files()) + " 份资料｜" + BRAND_NAME);
+  auto book = std::make_unique<WorkbookWriter>(path, options.writer);
+  const size_t total = result.records.size();
+  const int64_t sheets =
+      list_sheet_count(static_cast<int64_t>(total), HEADER_ROW, options.max_sheet_rows);
+  const auto per_sheet = static_cast<size_t>(options.max_sheet_rows - HEADER_ROW);
+  for (int64_t n = 1; n <= sheets; ++n) {
+    const size_t first = static_cast<size_t>(n - 1) * per_sheet;
+    const size_t last = std::min(total, first + per_sheet);
+    write_sheet(book->add_sheet(list_sheet_name(INVENTORY_SHEET, n)), result, subtitle, first,
+                last);
+  }
+  return book;
+}
+
+}  // namespace quorvane::workbooks

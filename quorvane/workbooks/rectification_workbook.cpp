@@ -1,0 +1,205 @@
+#include "quorvane/workbooks/rectification_workbook.h"
+
+#include <vector>
+
+#include "quorvane/contact_assets/branding.h"
+#include "quorvane/models/vocabulary.h"
+#include "quorvane/text/unicode.h"
+#include "quorvane/workbooks/cell_text.h"
+#include "quorvane/workbooks/sheet_layout.h"
+
+namespace quorvane::workbooks {
+
+namespace {
+
+constexpr const char* OVERVIEW_SHEET = "整改概览";
+constexpr const char* LIST_SHEET = "整改清单";
+constexpr int OVERVIEW_LAST_COLUMN = 5;  // E
+constexpr double OVERVIEW_WIDTHS[] = {20, 22, 24, 30, 20};
+
+constexpr const char* EXPLANATION =
+    "知识库建设，不是只把文件导入系统。在这之前，还要完成版本确认、资料清理、格式处理、"
+    "使用范围划分和知识库规划。\n\n"
+    "免费预约一次30分钟报告解读，帮您确认哪些问题最值得先处理，以及知识库项目应该从哪里开始。";
+
+// The overview's priority rows: rows 7 to 9 in this order.
+struct PriorityRow {
+  const char* priority;
+  const char* meaning;
+  uint32_t fill;
+};
+constexpr PriorityRow PRIORITY_ROWS[] = {
+    {HIGH, "不处理就无法正常使用，建议首先解决。", RED},
+    {MEDIUM, "可能影响知识库效果或产生错误口径。", ORANGE},
+    {LOW, "不影响第一阶段建设，可以逐步完善。", GRAY},
+};
+constexpr double PRIORITY_ROW_HEIGHT = 28;
+
+// The list's columns: header, width.
+struct ListColumn {
+  const char* header;
+  double width;
+};
+constexpr ListColumn LIST_COLUMNS[] = {
+    {"文件名称", 28},     {"所在位置", 46}, {"当前情况", 15},   {"发现的问题", 42},
+    {"建议怎么处理", 48}, {"处理顺序", 14}, {"建议知识库", 24},
+};
+constexpr int64_t LIST_HEADER_ROW = 1;
+
+CellStyle counts_style(bool bold) {
+  CellStyle s;
+  s.font_size = 11;
+  s.bold = bold;
+  s.font_color = BLUE;
+  s.fill = LIGHT_BLUE;
+  s.horizontal = HAlign::kCenter;
+  s.vertical = VAlign::kCenter;
+  return s;
+}
+
+CellStyle priority_row_style(uint32_t fill) {
+  CellStyle s;
+  s.font_size = 10;
+  s.font_color = TEXT;
+  s.fill = fill;
+  s.vertical = VAlign::kCenter;
+  s.wrap = true;
+  return s;
+}
+
+CellStyle next_step_style() {
+  CellStyle s;
+  s.font_size = 14;
+  s.bold = true;
+  s.font_color = WHITE;
+  s.fill = BLUE;
+  s.vertical = VAlign::kCenter;
+  return s;
+}
+
+CellStyle explanation_style() {
+  CellStyle s;
+  s.font_size = 10;
+  s.font_color = TEXT;
+  s.fill = LIGHT_BLUE;
+  s.vertical = VAlign::kTop;
+  s.wrap = true;
+  return s;
+}
+
+CellStyle branding_style() {
+  CellStyle s;
+  s.font_size = 10;
+  s.bold = true;
+  s.font_color = BLUE;
+  s.vertical = VAlign::kCenter;
+  s.wrap = true;
+  return s;
+}
+
+std::string branding_text() {
+  return std::string(BRAND_NAME) + "\n" + BRAND_POSITIONING + "\n" + "手机/微信：" + CONTACT +
+         "｜微信公众号：" + WECHAT_OFFICIAL + "｜小红书：" + XIAOHONGSHU;
+}
+
+void write_overview(Sheet& sheet, const ScanResult& result, const std::string& company,
+                    const std::vector<const FileRecord*>& problems) {
+  sheet.hide_gridlines();
+  for (int k = 0; k < OVERVIEW_LAST_COLUMN; ++k) sheet.set_column_width(k + 1, OVERVIEW_WIDTHS[k]);
+  add_title(sheet, "文档整改清单", safe_text(company + "｜" + BRAND_NAME), OVERVIEW_LAST_COLUMN);
+
+  double by_priority[std::size(PRIORITY_ROWS)] = {};
+  for (const FileRecord* record : problems) {
+    for (size_t k = 0; k < std::size(PRIORITY_ROWS); ++k) {
+      if (record->priority == PRIORITY_ROWS[k].priority) by_priority[k] += 1;
+    }
+  }
+
+  const Format counts = sheet.format(counts_style(false));
+  const Format counts_bold = sheet.format(counts_style(true));
+  sheet.set_row_height(4, 34);
+  sheet.write(4, 1, std::string("需要整改的资料"), counts);
+  sheet.write(4, 2, static_cast<double>(problems.size()), counts_bold);
+  sheet.write(4, 3, std::string(HIGH), counts);
+  sheet.write(4, 4, by_priority[0], counts_bold);
+  sheet.write(4, 5, "共盘点 " + text::group_thousands(result.total_files()) + " 份", counts);
+
+  const Format header = sheet.format(header_style());
+  sheet.write(6, 1, std::string("处理顺序"), header);
+  sheet.write(6, 2, std::string("数量"), header);
+  sheet.merge(6, 3, 6, 5, std::string("怎么理解"), header);
+
+  for (size_t k = 0; k < std::size(PRIORITY_ROWS); ++k) {
+    const int64_t row = 7 + static_cast<int64_t>(k);
+    const Format style = sheet.format(priority_row_style(PRIORITY_ROWS[k].fill));
+    sheet.set_row_height(row, PRIORITY_ROW_HEIGHT);
+    sheet.write(row, 1, std::string(PRIORITY_ROWS[k].priority), style);
+    sheet.write(row, 2, by_priority[k], style);
+    sheet.merge(row, 3, row, 5, std::string(PRIORITY_ROWS[k].meaning), style);
+  }
+
+  sheet.set_row_height(12, 30);
+  sheet.merge(12, 1, 12, 5, std::string("下一步：知识治理"), sheet.format(next_step_style()));
+  sheet.merge(13, 1, 15, 5, std::string(EXPLANATION), sheet.format(explanation_style()));
+  // Rows are finished in order: row 18 is set only once the merge has
+  // written row 17.
+  sheet.set_row_height(17, 34);
+  sheet.merge(17, 1, 18, 5, branding_text(), sheet.format(branding_style()));
+  sheet.set_row_height(18, 34);
+}
+
+// One list sheet holding problems[first, last).
+void write_list(Sheet& sheet, const std::vector<const FileRecord*>& problems, size_t first,
+                size_t last) {
+  std::vector<std::string> headers;
+  std::vector<double> widths;
+  for (const ListColumn& column : LIST_COLUMNS) {
+    headers.emplace_back(column.header);
+    widths.push_back(column.width);
+  }
+  sheet.set_row_height(LIST_HEADER_ROW, HEADER_ROW_HEIGHT);
+  style_header(sheet, LIST_HEADER_ROW, headers);
+
+  const std::vector<Format> formats(std::size(LIST_COLUMNS), sheet.format(data_style()));
+  int64_t row = LIST_HEADER_ROW;
+  for (size_t i = first; i < last; ++i) {
+    const FileRecord& r = *problems[i];
+    write_data_row(
+        sheet, ++row,
+        {safe_text(r.file_name), safe_text(r.relative_path), r.use_status, safe_text(r.issues),
+         safe_text(r.recommendation), r.priority, r.suggested_knowledge_base},
+        formats);
+  }
+  style_data_sheet(sheet, widths, LIST_HEADER_ROW, row);
+  if (row > LIST_HEADER_ROW) {
+    add_status_rules(sheet, 'C', LIST_HEADER_ROW + 1, row);
+    add_priority_rules(sheet, 'F', LIST_HEADER_ROW + 1, row);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WorkbookWriter> create_rectification_workbook(const ScanResult& result,
+                                                              const std::string& company,
+                                                              const std::filesystem::path& path,
+                                                              const WorkbookOptions& options) {
+  std::vector<const FileRecord*> problems;
+  for (const FileRecord& record : result.records) {
+    if (!record.issues.empty()) problems.push_back(&record);
+  }
+
+  auto book = std::make_unique<WorkbookWriter>(path, options.writer);
+  write_overview(book->add_sheet(OVERVIEW_SHEET), result, company, problems);
+
+  const int64_t sheets = list_sheet_count(static_cast<int64_t>(problems.size()), LIST_HEADER_ROW,
+                                          options.max_sheet_rows);
+  const auto per_sheet = static_cast<size_t>(options.max_sheet_rows - LIST_HEADER_ROW);
+  for (int64_t n = 1; n <= sheets; ++n) {
+    const size_t first = static_cast<size_t>(n - 1) * per_sheet;
+    const size_t last = std::min(problems.size(), first + per_sheet);
+    write_list(book->add_sheet(list_sheet_name(LIST_SHEET, n)), problems, first, last);
+  }
+  return book;
+}
+
+}  // namespace quorvane::workbooks

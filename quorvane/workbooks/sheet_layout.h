@@ -1,0 +1,54 @@
+// The parts both workbooks share: the title block, header rows, the finish
+// of a data sheet and the conditional-formatting rules.
+
+#ifndef QUORVANE_WORKBOOKS_SHEET_LAYOUT_H_
+#define QUORVANE_WORKBOOKS_SHEET_LAYOUT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorvane/workbooks/sheet_writer.h"
+
+namespace quorvane::workbooks {
+
+// Row heights in points.
+inline constexpr double TITLE_ROW_HEIGHT = 34;
+inline constexpr double SUBTITLE_ROW_HEIGHT = 24;
+inline constexpr double HEADER_ROW_HEIGHT = 30;
+inline constexpr double DATA_ROW_HEIGHT = 36;
+
+// Rows 1 and 2: `title` over A1 to the last column merged, in title style,
+// 34 points high; `subtitle` over A2 to the last column merged, in subtitle
+// style, 24 points high. The subtitle is written as given (callers guard it).
+void add_title(Sheet& sheet, std::string_view title, std::string_view subtitle, int last_column);
+
+// Writes `headers` into row `row` from column A in header style.
+void style_header(Sheet& sheet, int64_t row, const std::vector<std::string>& headers);
+
+// The sheet-wide finish of a list with its header in row `header_row` and
+// data down to `last_row` (the header row itself when there is no data):
+// grid lines hidden, the rows down to the header frozen, an auto filter from
+// A(header_row) to the last column of `last_row`, row `header_row` 30 points
+// high and the column widths from column A on. Data rows get their data
+// style and height as they are written (write_data_row).
+void style_data_sheet(Sheet& sheet, const std::vector<double>& widths, int64_t header_row,
+                      int64_t last_row);
+
+// Writes one data row: 36 points high, value k into column k + 1 with
+// format k.
+void write_data_row(Sheet& sheet, int64_t row, const std::vector<CellValue>& values,
+                    const std::vector<Format>& formats);
+
+// The use-status rules over `column` (a letter) from `first_row` to
+// `last_row`: "可直接使用" green, "整理后使用" orange, "暂不能使用" red.
+void add_status_rules(Sheet& sheet, char column, int64_t first_row, int64_t last_row);
+
+// The priority rules over `column`: "优先处理" red, "建议处理" orange,
+// "后续优化" gray.
+void add_priority_rules(Sheet& sheet, char column, int64_t first_row, int64_t last_row);
+
+}  // namespace quorvane::workbooks
+
+#endif  // QUORVANE_WORKBOOKS_SHEET_LAYOUT_H_
