@@ -13,7 +13,8 @@ BUILD_PACKAGES=(
 RUN_PACKAGES=(tkdnd fonts-noto-cjk)
 TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf tzdata chromium
   g++-mingw-w64-x86-64-posix
-  xdotool imagemagick locales-all)
+  xdotool imagemagick locales-all
+  libreoffice-calc-nogui)
 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 if [[ "${1:-}" == "--test" ]]; then
