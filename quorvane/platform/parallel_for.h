@@ -11,15 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include "quorvane/platform/thread_starter.h"
+
 namespace quorvane::platform {
 
 // Calls fn(i) once for every i in [0, n), spread over the machine's cores
 // (the calling thread included). Calls for different i may run at the same
 // time, so fn must only write to state that belongs to its own i. If any call
 // throws, no further calls start and the first failure is rethrown here after
-// all running calls have ended.
+// all running calls have ended. Helper threads come from `starter`; when the
+// system refuses some, the work is shared among those that started, or done
+// on the calling thread alone.
 template <typename Fn>
-void parallel_for(size_t n, Fn&& fn) {
+void parallel_for(size_t n, Fn&& fn, const ThreadStarter& starter = start_thread) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t threads = std::min({cores, size_t{8}, n});
   if (threads <= 1) {
@@ -45,8 +49,7 @@ void parallel_for(size_t n, Fn&& fn) {
     }
   };
   std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  start_threads(helpers, threads - 1, work, starter);
   work();
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);

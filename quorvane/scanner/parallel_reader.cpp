@@ -1,6 +1,7 @@
 #include "quorvane/scanner/parallel_reader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "quorvane/parsers/parse_document.h"
 
@@ -15,10 +16,13 @@ constexpr size_t kWindow = 64;
 }  // namespace
 
 ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads)
-    : paths_(paths), slots_(paths.size()), failures_(paths.size()) {
-  threads = std::min(threads, paths.size());
-  workers_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    : ParallelReader(paths, threads, parse_document, platform::start_thread) {}
+
+ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads,
+                               Read read, const platform::ThreadStarter& starter)
+    : paths_(paths), read_(std::move(read)), slots_(paths.size()), failures_(paths.size()) {
+  platform::start_threads(
+      workers_, std::min(threads, paths.size()), [this] { work(); }, starter);
 }
 
 ParallelReader::~ParallelReader() {
@@ -47,7 +51,7 @@ void ParallelReader::work() {
     std::optional<ParseResult> result;
     std::exception_ptr failure;
     try {
-      result = parse_document(paths_[index]);
+      result = read_(paths_[index]);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -63,7 +67,7 @@ void ParallelReader::work() {
 ParseResult ParallelReader::take(size_t index) {
   if (workers_.empty()) {
     consumed_ = index + 1;
-    return parse_document(paths_[index]);
+    return read_(paths_[index]);
   }
   std::unique_lock<std::mutex> lock(mutex_);
   ready_.wait(lock, [&] { return slots_[index].has_value() || failures_[index] != nullptr; });

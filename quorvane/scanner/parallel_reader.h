@@ -7,23 +7,33 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "quorvane/parsers/parse_result.h"
+#include "quorvane/platform/thread_starter.h"
 
 namespace quorvane {
 
-// Starts reading `paths` with parse_document on `threads` background threads
-// (none when `threads` is 0: take() then reads on the caller's thread).
-// take(i) must be called for i = 0, 1, 2, ... in order; it returns the result
-// of paths[i], waiting for it if needed. The results are identical to reading
-// the files one after the other; only the time differs.
+// Starts reading `paths` with `read` (parse_document unless a test gives
+// another) on `threads` background threads, or on fewer when the system
+// refuses to start some; with none (`threads` 0, or none could start) take()
+// reads on the caller's thread. take(i) must be called for i = 0, 1, 2, ...
+// in order; it returns the result of paths[i], waiting for it if needed, and
+// rethrows what reading paths[i] threw. The results are identical to reading
+// the files one after the other; only the time differs. `read` is called
+// from several threads at once. The destructor stops the workers, also when
+// not every result was taken.
 class ParallelReader {
  public:
+  using Read = std::function<ParseResult(const std::filesystem::path&)>;
+
   ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads);
+  ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads, Read read,
+                 const platform::ThreadStarter& starter);
   ~ParallelReader();
   ParallelReader(const ParallelReader&) = delete;
   ParallelReader& operator=(const ParallelReader&) = delete;
@@ -37,6 +47,7 @@ class ParallelReader {
   void work();
 
   const std::vector<std::filesystem::path>& paths_;
+  const Read read_;
   std::mutex mutex_;
   std::condition_variable ready_;     // a slot was filled
   std::condition_variable has_room_;  // the consumer moved on

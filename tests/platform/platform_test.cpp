@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/parallel_for.h"
+#include "quorvane/platform/thread_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::platform {
@@ -27,6 +34,51 @@ TEST(ParallelFor, RethrowsTheFailure) {
                             [&](size_t i) {
                               if (i == 5) throw ValueError("bad item");
                             }),
+               ValueError);
+}
+
+// A starter that starts `allowed` threads and then fails as std::thread does
+// when the system has no more; `asked` counts the attempts.
+ThreadStarter failing_after(size_t allowed, std::atomic<size_t>& asked) {
+  return [allowed, &asked](std::function<void()> work) {
+    if (asked++ >= allowed) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    return std::thread(std::move(work));
+  };
+}
+
+TEST(StartThreads, KeepsTheThreadsStartedBeforeARefusal) {
+  for (size_t allowed : {size_t{0}, size_t{2}, size_t{4}}) {
+    std::atomic<size_t> asked{0};
+    std::atomic<int> ran{0};
+    std::vector<std::thread> threads;
+    const size_t started = start_threads(
+        threads, 4, [&ran] { ++ran; }, failing_after(allowed, asked));
+    EXPECT_EQ(started, allowed);
+    ASSERT_EQ(threads.size(), allowed);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(ran, static_cast<int>(allowed));
+    EXPECT_EQ(asked, std::min<size_t>(allowed + 1, 4));  // no attempt after a refusal
+  }
+}
+
+TEST(ParallelFor, DoesEveryIndexWhenThreadsCannotStart) {
+  for (size_t allowed : {size_t{0}, size_t{1}}) {
+    std::atomic<size_t> asked{0};
+    std::vector<std::atomic<int>> calls(1000);
+    parallel_for(
+        calls.size(), [&](size_t i) { ++calls[i]; }, failing_after(allowed, asked));
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], 1) << allowed << " " << i;
+  }
+  // A failure of the work itself still comes back with fewer threads.
+  std::atomic<size_t> asked{0};
+  EXPECT_THROW(parallel_for(
+                   1000,
+                   [](size_t i) {
+                     if (i == 5) throw ValueError("bad item");
+                   },
+                   failing_after(0, asked)),
                ValueError);
 }
 
