@@ -87,7 +87,10 @@ LocalTime local_time(int64_t epoch_seconds);
 double now_seconds();
 
 // Opens `path` in the system's default application (or, for an http/file
-// URI, the web browser). Returns false when nothing could be started.
+// URI, the web browser): the Windows shell's "open" action, "open" on macOS,
+// "xdg-open" elsewhere, started without a shell with `path` as its one
+// argument. Does not wait for the opener; on POSIX systems a thread reaps it
+// when it ends. Returns false when nothing could be started.
 bool open_with_default_application(const fs::path& path);
 
 }  // namespace quorvane::platform

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
@@ -148,6 +150,18 @@ bool open_with_default_application(const fs::path& path) {
   char* argv[] = {const_cast<char*>(opener), target.data(), nullptr};
   pid_t pid = 0;
   if (::posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
+  // The caller does not wait for the opener; a thread of its own does, so the
+  // ended opener does not stay behind as a zombie process for the life of the
+  // program. When no thread can be started the opener stays unreaped; the
+  // file was opened all the same.
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+  }
   return true;
 }
 
