@@ -200,6 +200,10 @@ class DumpTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         outputs = json.loads(stdout)["outputs"]
         self.assertEqual(outputs["report"], os.path.join(out, "Quorvane报告.html"))
+        self.assertEqual(outputs["rectification"], os.path.join(out, "文档整改清单.xlsx"))
+        self.assertEqual(outputs["inventory"], os.path.join(out, "完整文档台账.xlsx"))
+        for path in outputs.values():
+            self.assertTrue(os.path.isfile(path), path)
         with open(outputs["report"], "rb") as f:
             page = f.read()
         self.assertFalse(page.startswith(b"\xef\xbb\xbf"))
