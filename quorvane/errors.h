@@ -54,6 +54,12 @@ QUORVANE_DEFINE_ERROR(BadZipFile, Error);
 QUORVANE_DEFINE_ERROR(MissingComponentError, Error);
 // A pattern match gave up on its resource limits instead of finishing.
 QUORVANE_DEFINE_ERROR(PatternLimitError, Error);
+// A text too large to process: a document whose text passes the readers'
+// limit, or a stretch of text that cannot be cut into the pieces the
+// Unicode library accepts.
+QUORVANE_DEFINE_ERROR(TextLimitError, Error);
+// The Unicode library failed to normalise or case-map a text.
+QUORVANE_DEFINE_ERROR(UnicodeProcessingError, Error);
 // A workbook could not be built or written.
 QUORVANE_DEFINE_ERROR(WorkbookError, Error);
 

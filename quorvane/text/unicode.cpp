@@ -7,9 +7,14 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utypes.h>
 
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
+
+#include "quorvane/errors.h"
 
 namespace quorvane::text {
 namespace {
@@ -43,11 +48,17 @@ size_t valid_sequence_at(std::string_view s, size_t i) {
   return static_cast<size_t>(n);
 }
 
+// Raises the failure for ICU status `status` met while doing `what`.
+[[noreturn]] void throw_icu_failure(UErrorCode status, const char* what) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+  throw UnicodeProcessingError(std::string(what) + "失败（" + u_errorName(status) + "）");
+}
+
 const icu::Normalizer2& nfkc_instance() {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status) || n == nullptr) {
-    throw std::runtime_error("Unicode normalisation data is unavailable");
+    throw MissingComponentError("缺少Unicode规范化数据");
   }
   return *n;
 }
@@ -229,7 +240,7 @@ std::string nfkc(std::string_view s) {
   out.reserve(s.size());
   icu::StringByteSink<std::string> sink(&out);
   n.normalizeUTF8(0, piece, sink, nullptr, status);
-  if (U_FAILURE(status)) throw std::runtime_error("Unicode normalisation failed");
+  if (U_FAILURE(status)) throw_icu_failure(status, "Unicode规范化");
   return out;
 }
 
@@ -244,7 +255,7 @@ std::string map_case(std::string_view s, const char* locale, uint32_t options,
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open(locale, options, &status),
                                                      ucasemap_close);
-  if (U_FAILURE(status)) throw std::runtime_error("Unicode case data is unavailable");
+  if (U_FAILURE(status)) throw MissingComponentError("缺少Unicode大小写数据");
   std::string out(s.size() + s.size() / 2 + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     status = U_ZERO_ERROR;
@@ -254,11 +265,11 @@ std::string map_case(std::string_view s, const char* locale, uint32_t options,
       out.resize(static_cast<size_t>(n));
       continue;
     }
-    if (U_FAILURE(status)) throw std::runtime_error("Unicode case mapping failed");
+    if (U_FAILURE(status)) throw_icu_failure(status, "Unicode大小写转换");
     out.resize(static_cast<size_t>(n));
     return out;
   }
-  throw std::runtime_error("Unicode case mapping failed");
+  throw_icu_failure(U_BUFFER_OVERFLOW_ERROR, "Unicode大小写转换");
 }
 
 }  // namespace

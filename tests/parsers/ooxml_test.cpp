@@ -314,7 +314,7 @@ TEST(TextParts, RefusesPartsPastItsLimit) {
   ooxml::TextParts parts(10);
   parts.add("12345");
   parts.add("     ");
-  EXPECT_THROW(parts.add("6"), std::bad_alloc);
+  EXPECT_THROW(parts.add("6"), TextLimitError);
 }
 
 }  // namespace

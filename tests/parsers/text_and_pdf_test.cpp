@@ -138,6 +138,9 @@ TEST(FailureIssue, MapsEachKind) {
        "文件可能损坏或格式异常（UnicodeDecodeError）"},
       {std::make_exception_ptr(OSError("x")), "文件可能损坏或格式异常（OSError）"},
       {std::make_exception_ptr(PatternLimitError("x")), "文件读取异常（PatternLimitError）"},
+      {std::make_exception_ptr(TextLimitError("x")), "文件读取异常（TextLimitError）"},
+      {std::make_exception_ptr(UnicodeProcessingError("x")),
+       "文件读取异常（UnicodeProcessingError）"},
       {std::make_exception_ptr(std::bad_alloc()), "文件读取异常（MemoryError）"},
   };
   for (const Case& c : cases) {

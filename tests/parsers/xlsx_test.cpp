@@ -330,7 +330,7 @@ TEST(XlsxReader, OneLongSharedStringInEveryCellIsRefused) {
   write_zip(path, members);
   const ParseResult result = parse_document(path);
   EXPECT_EQ(result.status, SPECIAL);
-  EXPECT_EQ(result.issue, "文件读取异常（MemoryError）");
+  EXPECT_EQ(result.issue, "文件读取异常（TextLimitError）");
 }
 
 TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {

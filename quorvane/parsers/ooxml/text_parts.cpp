@@ -1,8 +1,9 @@
 #include "quorvane/parsers/ooxml/text_parts.h"
 
-#include <new>
+#include <string>
 #include <utility>
 
+#include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
 
 namespace quorvane::ooxml {
@@ -19,7 +20,7 @@ constexpr size_t kBatchSize = 4096;
 void TextParts::add(std::string part) {
   added_bytes_ += part.size();
   if (added_bytes_ > max_bytes_) {
-    throw std::bad_alloc();
+    throw TextLimitError("文档文字超过" + std::to_string(max_bytes_ >> 20) + " MiB上限");
   }
   pending_.push_back(std::move(part));
   if (pending_.size() >= kBatchSize) {

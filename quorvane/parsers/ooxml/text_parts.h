@@ -9,8 +9,7 @@
 // A document's text is not bounded by its size: one long shared string can
 // be named by every cell of a sheet, one content stream drawn by every page
 // of a PDF. So the parts added are limited in total size, and add() gives up
-// with std::bad_alloc (read as a MemoryError) past the limit instead of
-// exhausting memory.
+// with TextLimitError past the limit instead of exhausting memory.
 
 #ifndef QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
 #define QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
@@ -28,7 +27,7 @@ class TextParts {
  public:
   explicit TextParts(uint64_t max_bytes = MAX_TEXT_PART_BYTES) : max_bytes_(max_bytes) {}
 
-  // Throws std::bad_alloc when the parts added, `part` included, exceed the
+  // Throws TextLimitError when the parts added, `part` included, exceed the
   // collector's limit.
   void add(std::string part);
   // The normalised text of every part added so far. Leaves the collector
