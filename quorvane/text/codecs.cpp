@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "quorvane/text/unicode.h"
@@ -15,7 +16,7 @@ std::optional<std::string> decode_utf8(std::string_view bytes) {
   return std::string(bytes);
 }
 
-std::optional<std::string> decode_gb18030(std::string_view bytes) {
+std::optional<std::string> decode_gb18030(std::string_view bytes, size_t max_piece_bytes) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open("gb18030", &status),
                                                           ucnv_close);
@@ -27,13 +28,18 @@ std::optional<std::string> decode_gb18030(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   const char* source = bytes.data();
-  const char* source_end = bytes.data() + bytes.size();
+  const char* const end = bytes.data() + bytes.size();
+  // The converter refuses more than 2 GiB of input at once; it keeps its
+  // state between calls, so the input may be cut anywhere.
+  max_piece_bytes = std::clamp<size_t>(max_piece_bytes, 1, MAX_ICU_PIECE_BYTES);
+  const char* piece_end = source + std::min(bytes.size(), max_piece_bytes);
   UChar buffer[4096] = {};
   UChar pending_high = 0;
   for (;;) {
     UChar* target = buffer;
     status = U_ZERO_ERROR;
-    ucnv_toUnicode(conv.get(), &target, buffer + 4096, &source, source_end, nullptr, true, &status);
+    const bool last = piece_end == end;
+    ucnv_toUnicode(conv.get(), &target, buffer + 4096, &source, piece_end, nullptr, last, &status);
     for (UChar* p = buffer; p < target; ++p) {
       const UChar u = *p;
       if (pending_high != 0) {
@@ -54,7 +60,8 @@ std::optional<std::string> decode_gb18030(std::string_view bytes) {
     }
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(status)) return std::nullopt;
-    break;
+    if (last) break;
+    piece_end = source + std::min<size_t>(end - source, max_piece_bytes);
   }
   if (pending_high != 0) return std::nullopt;
   return out;

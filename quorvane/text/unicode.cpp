@@ -9,6 +9,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -61,6 +62,33 @@ const icu::Normalizer2& nfkc_instance() {
     throw MissingComponentError("缺少Unicode规范化数据");
   }
   return *n;
+}
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Calls `process` on consecutive pieces of `s` of at most `max_piece` bytes
+// that together make up `s`. Each cut lies before a code point for which
+// `cut_before` holds, as far into the text as the piece size allows. Throws
+// TextLimitError when a piece holds no such code point.
+template <typename CutBefore, typename Process>
+void for_each_piece(std::string_view s, size_t max_piece, CutBefore cut_before, Process process) {
+  max_piece = std::clamp<size_t>(max_piece, 1, MAX_ICU_PIECE_BYTES);
+  while (s.size() > max_piece) {
+    size_t cut = max_piece;
+    while (cut > 0 && is_continuation_byte(s[cut])) --cut;
+    while (cut > 0) {
+      size_t i = cut;
+      if (cut_before(next_code_point(s, i))) break;
+      --cut;
+      while (cut > 0 && is_continuation_byte(s[cut])) --cut;
+    }
+    if (cut == 0) {
+      throw TextLimitError("文本中有超过" + std::to_string(max_piece) + "字节无法分段的内容");
+    }
+    process(s.substr(0, cut));
+    s.remove_prefix(cut);
+  }
+  process(s);
 }
 
 // True when every byte is ASCII, where most mappings are the identity or a
@@ -228,19 +256,29 @@ int64_t count_content_characters(std::string_view s) {
   return n;
 }
 
-std::string nfkc(std::string_view s) {
+std::string nfkc(std::string_view s, size_t max_piece_bytes) {
   if (all_ascii(s)) return std::string(s);
   const icu::Normalizer2& n = nfkc_instance();
-  const icu::StringPiece piece(s.data(), static_cast<int32_t>(s.size()));
-  UErrorCode status = U_ZERO_ERROR;
-  // Most text is already in normal form; checking is cheaper than rewriting.
-  if (n.isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(s);
-  status = U_ZERO_ERROR;
   std::string out;
   out.reserve(s.size());
-  icu::StringByteSink<std::string> sink(&out);
-  n.normalizeUTF8(0, piece, sink, nullptr, status);
-  if (U_FAILURE(status)) throw_icu_failure(status, "Unicode规范化");
+  // Text on either side of a code point with a normalisation boundary
+  // before it normalises independently, so the pieces give one pass's
+  // result.
+  const auto boundary = [&n](char32_t c) { return n.hasBoundaryBefore(static_cast<UChar32>(c)); };
+  for_each_piece(s, max_piece_bytes, boundary, [&](std::string_view text) {
+    const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    // Most text is already in normal form; checking is cheaper than
+    // rewriting.
+    if (n.isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
+      out.append(text);
+      return;
+    }
+    status = U_ZERO_ERROR;
+    icu::StringByteSink<std::string> sink(&out);
+    n.normalizeUTF8(0, piece, sink, nullptr, status);
+    if (U_FAILURE(status)) throw_icu_failure(status, "Unicode规范化");
+  });
   return out;
 }
 
@@ -249,32 +287,52 @@ namespace {
 using CaseMapFunction = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t,
                                     UErrorCode*);
 
-// Runs an ICU case mapping directly on UTF-8, growing the output as needed.
+// Runs an ICU case mapping directly on UTF-8, piece by piece, growing the
+// output as needed. The pieces are cut before code points for which
+// `cut_before` holds.
+template <typename CutBefore>
 std::string map_case(std::string_view s, const char* locale, uint32_t options,
-                     CaseMapFunction function) {
+                     CaseMapFunction function, size_t max_piece, CutBefore cut_before) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open(locale, options, &status),
                                                      ucasemap_close);
   if (U_FAILURE(status)) throw MissingComponentError("缺少Unicode大小写数据");
-  std::string out(s.size() + s.size() / 2 + 16, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    status = U_ZERO_ERROR;
-    const int32_t n = function(map.get(), out.data(), static_cast<int32_t>(out.size()), s.data(),
-                               static_cast<int32_t>(s.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.resize(static_cast<size_t>(n));
-      continue;
+  std::string out;
+  std::string mapped;
+  for_each_piece(s, max_piece, cut_before, [&](std::string_view piece) {
+    mapped.resize(piece.size() + piece.size() / 2 + 16);
+    for (int attempt = 0;; ++attempt) {
+      status = U_ZERO_ERROR;
+      const int32_t n = function(map.get(), mapped.data(), static_cast<int32_t>(mapped.size()),
+                                 piece.data(), static_cast<int32_t>(piece.size()), &status);
+      if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+        mapped.resize(static_cast<size_t>(n));
+        continue;
+      }
+      if (U_FAILURE(status)) throw_icu_failure(status, "Unicode大小写转换");
+      out.append(mapped, 0, static_cast<size_t>(n));
+      return;
     }
-    if (U_FAILURE(status)) throw_icu_failure(status, "Unicode大小写转换");
-    out.resize(static_cast<size_t>(n));
-    return out;
-  }
-  throw_icu_failure(U_BUFFER_OVERFLOW_ERROR, "Unicode大小写转换");
+  });
+  return out;
+}
+
+// Full case folding maps each code point on its own: any cut gives the same
+// result.
+bool any_code_point(char32_t) { return true; }
+
+// Lower-casing looks at the letters around a capital sigma, past
+// case-ignorable characters (apostrophes, marks); a character that is
+// neither cased nor case-ignorable (a space, a digit, an ideograph) ends that
+// context on both sides.
+bool ends_case_context(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  return !u_hasBinaryProperty(u, UCHAR_CASED) && !u_hasBinaryProperty(u, UCHAR_CASE_IGNORABLE);
 }
 
 }  // namespace
 
-std::string casefold(std::string_view s) {
+std::string casefold(std::string_view s, size_t max_piece_bytes) {
   if (all_ascii(s)) {
     std::string out(s);
     for (char& c : out) {
@@ -282,14 +340,15 @@ std::string casefold(std::string_view s) {
     }
     return out;
   }
-  return map_case(s, "", U_FOLD_CASE_DEFAULT, ucasemap_utf8FoldCase);
+  return map_case(s, "", U_FOLD_CASE_DEFAULT, ucasemap_utf8FoldCase, max_piece_bytes,
+                  any_code_point);
 }
 
 std::string nfkc_casefold(std::string_view s) { return casefold(nfkc(s)); }
 
-std::string lower(std::string_view s) {
+std::string lower(std::string_view s, size_t max_piece_bytes) {
   if (all_ascii(s)) return casefold(s);
-  return map_case(s, "", 0, ucasemap_utf8ToLower);
+  return map_case(s, "", 0, ucasemap_utf8ToLower, max_piece_bytes, ends_case_context);
 }
 
 const char* general_category(char32_t c) {

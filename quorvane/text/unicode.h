@@ -49,17 +49,29 @@ bool is_blank(std::string_view s);
 bool is_content_char(char32_t c);
 int64_t count_content_characters(std::string_view s);
 
+// The most bytes of text handed to the Unicode library in one call. It
+// counts lengths in 32 bits, so longer texts are processed in pieces, cut
+// where the result cannot differ from a single pass; a case mapping may
+// triple a piece and still fit.
+inline constexpr size_t MAX_ICU_PIECE_BYTES = size_t{1} << 28;
+
+// The three mappings below take texts of any length. `max_piece_bytes` is
+// for tests of the cutting. A text in which a whole piece offers no place to
+// cut (that many bytes of combining marks in a row, say) throws
+// TextLimitError. A failure of the Unicode library throws
+// UnicodeProcessingError, or MissingComponentError when its data is missing.
+
 // Unicode normalisation form KC.
-std::string nfkc(std::string_view s);
+std::string nfkc(std::string_view s, size_t max_piece_bytes = MAX_ICU_PIECE_BYTES);
 
 // Full Unicode case folding (default, not Turkic).
-std::string casefold(std::string_view s);
+std::string casefold(std::string_view s, size_t max_piece_bytes = MAX_ICU_PIECE_BYTES);
+
+// Full Unicode lower-case mapping (root locale).
+std::string lower(std::string_view s, size_t max_piece_bytes = MAX_ICU_PIECE_BYTES);
 
 // NFKC followed by full case folding, without normalising again.
 std::string nfkc_casefold(std::string_view s);
-
-// Full Unicode lower-case mapping (root locale).
-std::string lower(std::string_view s);
 
 // The Unicode general category of `c` as its two-letter name ("Lu", "Nd",
 // "Cn", ...).

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "quorvane/errors.h"
 #include "quorvane/text/codecs.h"
 
 namespace quorvane::text {
@@ -57,6 +61,49 @@ TEST(Unicode, NormalFormsAndCase) {
   EXPECT_EQ(casefold("\u212a"), "k");
 }
 
+// Texts longer than the Unicode library takes at once are processed in
+// pieces; small pieces here stand for the real size, so each mapping must
+// give what one pass gives wherever the text is cut.
+TEST(Unicode, PiecesGiveTheResultOfOnePass) {
+  // Jamo that compose into syllables, marks that reorder and compose, and
+  // compatibility forms, mixed with ideographs and spaces; no stretch
+  // between two normalisation boundaries is longer than 12 bytes.
+  std::string text;
+  for (int i = 0; i < 20; ++i) {
+    text += "\u1100\u1161\u11a8 e\u0327\u0301 A\u030a\u0323 \uff21\uff22\u2460 \ufb01 \u5831\u544a";
+    text += " \u1112\u1161q\u0307\u0323\u00c5\u0301 \u3131\uff9e ";
+  }
+  const std::string whole = nfkc(text);
+  EXPECT_NE(whole, text);
+  for (size_t piece = 12; piece <= 48; ++piece) {
+    EXPECT_EQ(nfkc(text, piece), whole) << piece;
+  }
+
+  // Capital sigma lower-cases to a final sigma at the end of a word, which
+  // the letters around it decide, also across apostrophes and marks.
+  std::string greek;
+  for (int i = 0; i < 20; ++i) {
+    greek += "\u039f\u0394\u039f\u03a3 \u03a3\u0391\u03a3'\u03a3 \u03a3. ";
+    greek += "\u0391\u03a3\u0301\u0391 \u0130\u03a3 \u00df \u01c5 ";
+  }
+  const std::string lowered = lower(greek);
+  const std::string folded = casefold(greek);
+  EXPECT_NE(lowered.find("\u03c2"), std::string::npos);  // final sigma
+  for (size_t piece = 4; piece <= 40; ++piece) {
+    EXPECT_EQ(casefold(greek, piece), folded) << piece;
+    if (piece >= 12) {
+      EXPECT_EQ(lower(greek, piece), lowered) << piece;
+    }
+  }
+}
+
+TEST(Unicode, UncuttableStretchLongerThanAPieceIsRefused) {
+  std::string marks = "e";
+  for (int i = 0; i < 10; ++i) marks += "\u0301";
+  EXPECT_THROW(nfkc(marks, 8), TextLimitError);
+  EXPECT_EQ(nfkc(marks, 64), nfkc(marks));
+}
+
 TEST(Unicode, CategoriesAndDigits) {
   EXPECT_STREQ(general_category('A'), "Lu");
   EXPECT_STREQ(general_category(0x0663), "Nd");
@@ -95,6 +142,21 @@ TEST(Codecs, Gb18030IsStrict) {
   EXPECT_EQ(decode_gb18030("\x90\x30\x81\x30"), "\U00010000");  // supplementary
   EXPECT_FALSE(decode_gb18030("\xFF\xFE"));
   EXPECT_FALSE(decode_gb18030("\xb1"));  // truncated
+}
+
+TEST(Codecs, Gb18030InPieces) {
+  // Two-byte and four-byte sequences, cut at every position.
+  std::string bytes;
+  for (int i = 0; i < 10; ++i)
+    bytes +=
+        "\xb1\xa8\xb8\xe6 \x81\x30\x81\x30\x90\x30\x81\x30"
+        "a";
+  const std::optional<std::string> whole = decode_gb18030(bytes);
+  ASSERT_TRUE(whole);
+  for (size_t piece = 1; piece <= 9; ++piece) {
+    EXPECT_EQ(decode_gb18030(bytes, piece), whole) << piece;
+    EXPECT_FALSE(decode_gb18030(bytes + "\xb1", piece)) << piece;  // truncated at the end
+  }
 }
 
 TEST(Codecs, Utf16BomDecidesOrder) {
