@@ -27,12 +27,13 @@ bool storable(char32_t c) {
 }
 
 // True when `text` needs no change: short enough counted in bytes, without
-// control characters, underscores or the two non-characters.
+// dropped control characters, "_x" or the two non-characters.
 bool fits_as_is(std::string_view text, size_t limit) {
   if (text.size() > limit) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == '_') return false;
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
+    if (b == '_' && i + 1 < text.size() && text[i + 1] == 'x') return false;
     if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
         (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
       return false;

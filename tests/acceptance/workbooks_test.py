@@ -405,6 +405,14 @@ class WorkbookEdgeCaseTest(unittest.TestCase):
         self.assertEqual(scan.inventory_sheet["A2"].value,
                          f"千份｜共 1,234 份资料｜{BRAND['BRAND_NAME']}")
 
+    def test_names_that_look_escaped_show_as_written(self):
+        # Spreadsheets read "_xHHHH_" in a text as an escaped character.
+        scan = Scan(self.tmp.name, "转义", [("报告_x0041_.txt", "短")])
+        csv = convert_to_csv(self.tmp.name, [scan.result["outputs"]["inventory"]])
+        inventory = csv["完整文档台账-完整文档台账"]
+        self.assertIn("报告_x0041_.txt", inventory)
+        self.assertNotIn("报告A.txt", inventory)
+
     def test_exporting_twice_replaces_both(self):
         root = os.path.join(self.tmp.name, "资料")
         write(root, "a.txt", "短")
