@@ -10,7 +10,9 @@ BUILD_PACKAGES=(
   libpoppler-cpp-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libpcre2-dev libicu-dev libssl-dev
 )
-RUN_PACKAGES=(tkdnd fonts-noto-cjk)
+# poppler-data lets PDFs whose Chinese, Japanese or Korean fonts are not
+# embedded be read.
+RUN_PACKAGES=(tkdnd fonts-noto-cjk poppler-data)
 TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf tzdata chromium
   g++-mingw-w64-x86-64-posix
   xdotool imagemagick locales-all

@@ -259,6 +259,20 @@ TEST(ParsePdf, DamagedFilesBecomeFailureTexts) {
   }
 }
 
+TEST(ParsePdf, ChineseInAStandardFontThatIsNotEmbedded) {
+  // The font is only named, so the text maps through the Adobe-GB1
+  // character collection of poppler-data (installed by scripts/setup.sh);
+  // without it the page reads as a scan.
+  const ParseResult r = parse_document(std::filesystem::path(QUORVANE_SOURCE_DIR) /
+                                       "tests/fixtures/cjk_font_not_embedded.pdf");
+  EXPECT_EQ(r.status, DIRECT) << r.issue;
+  // The line breaks between the two lines are the PDF library's.
+  EXPECT_TRUE(r.text.starts_with("关于做好年度预算编制工作的通知\n")) << r.text;
+  EXPECT_TRUE(r.text.ends_with("\n各部门应于三月底前提交本部门预算草案。")) << r.text;
+  EXPECT_EQ(r.content_length, 33);
+  EXPECT_EQ(r.document_scale, 1);
+}
+
 // Encrypts with qpdf when it is installed (the test command installs it).
 bool encrypt(const std::filesystem::path& in, const std::filesystem::path& out,
              const std::string& user_password) {
