@@ -1,0 +1,44 @@
+#include "quorvane/gui/bring_to_front.h"
+
+#include "quorvane/gui/tcl_call.h"
+
+namespace quorvane::gui {
+
+namespace {
+
+constexpr int RAISE_DELAY_MS = 120;
+constexpr int TOPMOST_MS = 900;
+
+}  // namespace
+
+BringToFront::BringToFront(Tcl_Interp* interp) : interp_(interp) {
+  timer_ = Tcl_CreateTimerHandler(RAISE_DELAY_MS, &BringToFront::raise, this);
+}
+
+BringToFront::~BringToFront() {
+  if (timer_ != nullptr) Tcl_DeleteTimerHandler(timer_);
+}
+
+void BringToFront::raise(ClientData data) {
+  auto* self = static_cast<BringToFront*>(data);
+  self->timer_ = nullptr;
+  // Each step may fail on a window manager that refuses it; the window then
+  // simply stays where it is.
+  Tcl_Interp* interp = self->interp_;
+  if (tcl_try_call(interp, {"wm", "state", "."}) &&
+      tcl_call(interp, {"wm", "state", "."}) == "iconic") {
+    tcl_try_call(interp, {"wm", "deiconify", "."});
+  }
+  tcl_try_call(interp, {"raise", "."});
+  tcl_try_call(interp, {"wm", "attributes", ".", "-topmost", 1});
+  tcl_try_call(interp, {"focus", "-force", "."});
+  self->timer_ = Tcl_CreateTimerHandler(TOPMOST_MS, &BringToFront::end_topmost, self);
+}
+
+void BringToFront::end_topmost(ClientData data) {
+  auto* self = static_cast<BringToFront*>(data);
+  self->timer_ = nullptr;
+  tcl_try_call(self->interp_, {"wm", "attributes", ".", "-topmost", 0});
+}
+
+}  // namespace quorvane::gui

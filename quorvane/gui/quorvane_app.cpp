@@ -1,0 +1,473 @@
+// The window: start-up, look, widget tree, scrollable page and the choice of
+// the folder. The scan job's side of the controller is in
+// quorvane_app_job.cpp.
+
+#include "quorvane/gui/quorvane_app.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "quorvane/contact_assets/branding.h"
+#include "quorvane/gui/asset_path.h"
+#include "quorvane/gui/dropped_paths.h"
+#include "quorvane/gui/ui_font.h"
+#include "quorvane/gui/window_constants.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/platform/thread_priority.h"
+
+namespace quorvane::gui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* FOLDER_PLACEHOLDER = "尚未选择文件夹";
+constexpr const char* DROP_TEXT = "松开即可选择这个文件夹";
+constexpr const char* DROP_ACTION = "copy";
+// A scroll bar is shown only when the page is more than this many pixels
+// taller than the visible area.
+constexpr int SCROLL_TOLERANCE = 2;
+// Wheel steps move the page by this many scroll units (a tenth of the
+// visible height each).
+constexpr int WHEEL_UNITS = 3;
+
+// The Tcl namespace of the window's variables and commands; made before any
+// of them.
+Tcl_Interp* with_namespace(Tcl_Interp* interp) {
+  tcl_call(interp, {"namespace", "eval", "::quorvane", ""});
+  return interp;
+}
+
+int to_int(const std::string& text) {
+  try {
+    return std::stoi(text);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += part;
+  return out;
+}
+
+}  // namespace
+
+QuorvaneApp::QuorvaneApp(Tcl_Interp* root) : QuorvaneApp(root, Options{}) {}
+
+QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
+    : interp_(with_namespace(root)),
+      options_(std::move(options)),
+      folder_(interp_, FOLDER_VARIABLE, FOLDER_PLACEHOLDER),
+      company_(interp_, COMPANY_VARIABLE, ""),
+      status_(interp_, STATUS_VARIABLE, "请选择需要体检的文件夹"),
+      progress_text_(interp_, PROGRESS_TEXT_VARIABLE,
+                     "所有资料仅在本机处理，不上传、不修改、不删除任何文件"),
+      progress_percent_(interp_, PROGRESS_PERCENT_VARIABLE, "0%"),
+      result_summary_(interp_, RESULT_SUMMARY_VARIABLE, "") {
+  platform::favour_interactive_thread();
+  drag_enabled_ = tcl_try_call(interp_, {"package", "present", "tkdnd"});
+  font_family_ = ui_font_family(tcl_call_list(interp_, {"font", "families"}));
+
+  tcl_call(interp_, {"wm", "title", ".", std::string(APP_TITLE) + " v" + VERSION});
+  if (tcl_call(interp_, {"tk", "windowingsystem"}) == "win32") {
+    const fs::path icon = application_asset_path("app.ico");
+    std::error_code ec;
+    if (fs::is_regular_file(icon, ec)) {
+      tcl_try_call(interp_, {"wm", "iconbitmap", ".", "-default", platform::path_to_utf8(icon)});
+    }
+  }
+  const int screen_height = to_int(tcl_call(interp_, {"winfo", "screenheight", "."}));
+  tcl_call(interp_, {"wm", "geometry", ".",
+                     std::to_string(WINDOW_WIDTH) + "x" +
+                         std::to_string(fitted_window_height(COMPACT_HEIGHT, screen_height))});
+  tcl_call(interp_, {"wm", "minsize", ".", 800, MIN_WINDOW_HEIGHT});
+  tcl_call(interp_, {".", "configure", "-background", PAGE_BACKGROUND});
+
+  _configure_styles();
+  _build_ui();
+  _set_progress_controls_visible(false);
+  pump_timer_ = Tcl_CreateTimerHandler(100, &QuorvaneApp::pump_timer, this);
+}
+
+QuorvaneApp::~QuorvaneApp() {
+  if (pump_timer_ != nullptr) Tcl_DeleteTimerHandler(pump_timer_);
+  Tcl_CancelIdleCall(&QuorvaneApp::scrollbar_check_when_idle, this);
+  Tcl_CancelIdleCall(&QuorvaneApp::result_resize_when_idle, this);
+  if (worker_.joinable()) {
+    // A finished worker is joined; a running one keeps only shared state
+    // (its queue and flag) and its own copies, so it may outlive the window.
+    if (worker_finished_->load()) {
+      worker_.join();
+    } else {
+      worker_.detach();
+    }
+  }
+}
+
+TclWord QuorvaneApp::font(int size, bool bold) const {
+  if (bold) return tcl_list({font_family_, size, "bold"});
+  return tcl_list({font_family_, size});
+}
+
+void QuorvaneApp::add_command(const std::string& name,
+                              std::function<int(const std::vector<std::string>&)> handler) {
+  commands_.push_back(std::make_unique<TclCommand>(interp_, name, std::move(handler)));
+}
+
+void QuorvaneApp::_configure_styles() {
+  const std::vector<std::string> themes = tcl_call_list(interp_, {"ttk::style", "theme", "names"});
+  const bool vista = tcl_call(interp_, {"tk", "windowingsystem"}) == "win32" &&
+                     std::find(themes.begin(), themes.end(), "vista") != themes.end();
+  tcl_call(interp_, {"ttk::style", "theme", "use", vista ? "vista" : "clam"});
+
+  struct LabelStyle {
+    const char* name;
+    const char* background;
+    const char* foreground;
+    int size;
+    bool bold;
+  };
+  const LabelStyle label_styles[] = {
+      {"Title.TLabel", PAGE_BACKGROUND, TEXT, 26, true},
+      {"Subtitle.TLabel", PAGE_BACKGROUND, MUTED, 13, false},
+      {"Brand.TLabel", BLUE, "#FFFFFF", 11, false},
+      {"Field.TLabel", CARD_BACKGROUND, TEXT, 12, true},
+      {"Hint.TLabel", CARD_BACKGROUND, MUTED, 11, false},
+      {"Status.TLabel", CARD_BACKGROUND, TEXT, 13, true},
+      {"Progress.TLabel", CARD_BACKGROUND, BLUE, 12, true},
+      {"Summary.TLabel", LIGHT_BLUE, BLUE, 12, true},
+  };
+  tcl_call(interp_, {"ttk::style", "configure", "Page.TFrame", "-background", PAGE_BACKGROUND});
+  tcl_call(interp_, {"ttk::style", "configure", "Card.TFrame", "-background", CARD_BACKGROUND});
+  for (const LabelStyle& style : label_styles) {
+    tcl_call(interp_, {"ttk::style", "configure", style.name, "-background", style.background,
+                       "-foreground", style.foreground, "-font", font(style.size, style.bold)});
+  }
+  tcl_call(interp_, {"ttk::style", "configure", "Health.Horizontal.TProgressbar", "-background",
+                     "#2563EB", "-troughcolor", "#E5ECF6", "-bordercolor", "#E5ECF6", "-lightcolor",
+                     "#2563EB", "-darkcolor", "#2563EB", "-thickness", 20});
+}
+
+void QuorvaneApp::_build_ui() {
+  const std::string page = PAGE;
+  const std::string input = INPUT_CARD;
+  const std::string progress_card = PROGRESS_CARD;
+
+  // The scrollable page: a canvas holding the page frame as a window item.
+  tcl_call(interp_, {"frame", SHELL, "-background", PAGE_BACKGROUND});
+  tcl_call(interp_, {"pack", SHELL, "-fill", "both", "-expand", 1});
+  tcl_call(interp_,
+           {"canvas", PAGE_CANVAS, "-background", PAGE_BACKGROUND, "-highlightthickness", 0});
+  tcl_call(interp_, {"pack", PAGE_CANVAS, "-side", "left", "-fill", "both", "-expand", 1});
+  tcl_call(interp_, {"ttk::scrollbar", SCROLLBAR, "-orient", "vertical", "-command",
+                     tcl_script({PAGE_CANVAS, "yview"})});
+  tcl_call(interp_, {PAGE_CANVAS, "configure", "-yscrollcommand", tcl_script({SCROLLBAR, "set"})});
+  tcl_call(interp_,
+           {"ttk::frame", page, "-style", "Page.TFrame", "-padding", tcl_list({42, 12, 42, 12})});
+  page_window_ =
+      tcl_call(interp_, {PAGE_CANVAS, "create", "window", 0, 0, "-window", page, "-anchor", "nw"});
+  add_command("::quorvane::page_configure", [this](const std::vector<std::string>&) {
+    _on_page_configure();
+    return TCL_OK;
+  });
+  add_command("::quorvane::canvas_configure", [this](const std::vector<std::string>&) {
+    _on_canvas_configure();
+    return TCL_OK;
+  });
+  add_command("::quorvane::content_configure", [this](const std::vector<std::string>&) {
+    schedule_scrollbar_check();
+    return TCL_OK;
+  });
+  add_command("::quorvane::mousewheel", [this](const std::vector<std::string>& args) {
+    _on_mousewheel(args.empty() ? 0 : to_int(args[0]));
+    return TCL_OK;
+  });
+  tcl_call(interp_, {"bind", page, "<Configure>", tcl_script({"::quorvane::page_configure"})});
+  tcl_call(interp_,
+           {"bind", PAGE_CANVAS, "<Configure>", tcl_script({"::quorvane::canvas_configure"})});
+  tcl_call(interp_, {"bind", "all", "<MouseWheel>", tcl_script({"::quorvane::mousewheel", "%D"})});
+  if (tcl_call(interp_, {"tk", "windowingsystem"}) == "x11") {
+    // X11 reports the wheel as presses of buttons 4 (up) and 5 (down).
+    tcl_call(interp_, {"bind", "all", "<Button-4>", tcl_script({"::quorvane::mousewheel", 120})});
+    tcl_call(interp_, {"bind", "all", "<Button-5>", tcl_script({"::quorvane::mousewheel", -120})});
+  }
+
+  // Title and subtitle.
+  tcl_call(interp_, {"ttk::label", page + ".title", "-text", APP_TITLE, "-style", "Title.TLabel",
+                     "-anchor", "center"});
+  tcl_call(interp_, {"pack", page + ".title", "-fill", "x"});
+  tcl_call(interp_,
+           {"ttk::label", page + ".subtitle", "-text", "快速了解企业现有资料能否用于建设知识库",
+            "-style", "Subtitle.TLabel", "-anchor", "center"});
+  tcl_call(interp_, {"pack", page + ".subtitle", "-fill", "x", "-pady", tcl_list({5, 14})});
+
+  // The input card.
+  tcl_call(interp_,
+           {"ttk::frame", input, "-style", "Card.TFrame", "-padding", tcl_list({24, 12, 24, 12})});
+  tcl_call(interp_, {"pack", input, "-fill", "x"});
+  tcl_call(interp_, {"grid", "columnconfigure", input, 0, "-weight", 1});
+  tcl_call(interp_, {"ttk::label", input + ".folder_label", "-text", "需要体检的文件夹", "-style",
+                     "Field.TLabel"});
+  tcl_call(interp_, {"grid", input + ".folder_label", "-row", 0, "-column", 0, "-sticky", "w"});
+
+  ContrastButtonOptions choose;
+  choose.text = drag_enabled_ ? "选择资料文件夹\n或直接把文件夹拖到这里" : "选择资料文件夹";
+  choose.command = [this] { choose_folder(); };
+  choose.label_options = {{"-font", font(15, true)}, {"-height", 3}};
+  choose_button_ = std::make_unique<ContrastButton>(interp_, CHOOSE_BUTTON, std::move(choose));
+  tcl_call(interp_, {"grid", CHOOSE_BUTTON, "-row", 1, "-column", 0, "-sticky", "ew", "-pady",
+                     tcl_list({8, 6})});
+  if (drag_enabled_) {
+    add_command("::quorvane::drop", [this](const std::vector<std::string>& args) {
+      Tcl_SetObjResult(interp_,
+                       Tcl_NewStringObj(handle_drop(args.empty() ? "" : args[0]).c_str(), -1));
+      return TCL_OK;
+    });
+    add_command("::quorvane::drag_enter", [this](const std::vector<std::string>&) {
+      Tcl_SetObjResult(interp_, Tcl_NewStringObj(handle_drag_enter().c_str(), -1));
+      return TCL_OK;
+    });
+    add_command("::quorvane::drag_leave", [this](const std::vector<std::string>&) {
+      Tcl_SetObjResult(interp_, Tcl_NewStringObj(handle_drag_leave().c_str(), -1));
+      return TCL_OK;
+    });
+    tcl_call(interp_, {"tkdnd::drop_target", "register", CHOOSE_BUTTON, "DND_Files"});
+    // tkdnd replaces %D with the dropped paths as one Tcl list word.
+    tcl_call(interp_, {"bind", CHOOSE_BUTTON, "<<Drop>>", tcl_script({"::quorvane::drop", "%D"})});
+    tcl_call(interp_,
+             {"bind", CHOOSE_BUTTON, "<<DropEnter>>", tcl_script({"::quorvane::drag_enter"})});
+    tcl_call(interp_,
+             {"bind", CHOOSE_BUTTON, "<<DropLeave>>", tcl_script({"::quorvane::drag_leave"})});
+  }
+
+  const std::string path_frame = input + ".path_frame";
+  tcl_call(interp_, {"frame", path_frame, "-background", LIGHT_BLUE, "-highlightthickness", 1,
+                     "-highlightbackground", "#C7D8EF", "-highlightcolor", "#C7D8EF"});
+  tcl_call(interp_, {"grid", path_frame, "-row", 2, "-column", 0, "-sticky", "ew"});
+  tcl_call(interp_, {"label", path_frame + ".caption", "-text", "当前选择", "-font", font(11, true),
+                     "-foreground", BLUE, "-background", LIGHT_BLUE, "-padx", 12, "-pady", 7});
+  tcl_call(interp_, {"pack", path_frame + ".caption", "-side", "left"});
+  tcl_call(interp_, {"label",         PATH_LABEL,
+                     "-textvariable", FOLDER_VARIABLE,
+                     "-font",         font(11, false),
+                     "-foreground",   MUTED,
+                     "-background",   LIGHT_BLUE,
+                     "-anchor",       "w",
+                     "-justify",      "left",
+                     "-wraplength",   610,
+                     "-padx",         4,
+                     "-pady",         7});
+  tcl_call(interp_, {"pack", PATH_LABEL, "-side", "left", "-fill", "x", "-expand", 1});
+  folder_.set(FOLDER_PLACEHOLDER);
+
+  tcl_call(interp_, {"ttk::label", FOLDER_HINT, "-style", "Hint.TLabel", "-text",
+                     drag_enabled_ ? "点击或拖入一个文件夹，工具会自动扫描全部子文件夹"
+                                   : "点击选择一个文件夹，工具会自动扫描全部子文件夹"});
+  tcl_call(interp_, {"grid", FOLDER_HINT, "-row", 3, "-column", 0, "-sticky", "w", "-pady",
+                     tcl_list({4, 0})});
+  tcl_call(interp_, {"ttk::label", input + ".company_label", "-text", "企业名称（选填）", "-style",
+                     "Field.TLabel"});
+  tcl_call(interp_, {"grid", input + ".company_label", "-row", 4, "-column", 0, "-sticky", "w",
+                     "-pady", tcl_list({12, 0})});
+  tcl_call(interp_, {"ttk::entry", COMPANY_ENTRY, "-textvariable", COMPANY_VARIABLE, "-font",
+                     font(12, false)});
+  tcl_call(interp_, {"grid", COMPANY_ENTRY, "-row", 5, "-column", 0, "-sticky", "ew", "-pady",
+                     tcl_list({6, 3}), "-ipady", 7});
+  tcl_call(interp_, {"ttk::label", input + ".company_hint", "-text", "不填写时，将使用文件夹名称",
+                     "-style", "Hint.TLabel"});
+  tcl_call(interp_, {"grid", input + ".company_hint", "-row", 6, "-column", 0, "-sticky", "w"});
+
+  ContrastButtonOptions start;
+  start.text = "开始体检";
+  start.command = [this] { start_scan(); };
+  start.disabled_background = "#64748B";
+  start.disabled_foreground = "#FFFFFF";
+  start.enabled = false;
+  start.label_options = {{"-font", font(12, true)}, {"-padx", 30}, {"-pady", 12}};
+  start_button_ = std::make_unique<ContrastButton>(interp_, START_BUTTON, std::move(start));
+  tcl_call(interp_, {"grid", START_BUTTON, "-row", 7, "-column", 0, "-pady", tcl_list({16, 0})});
+
+  // The progress card.
+  tcl_call(interp_, {"ttk::frame", progress_card, "-style", "Card.TFrame", "-padding",
+                     tcl_list({24, 14, 24, 14})});
+  tcl_call(interp_, {"pack", progress_card, "-fill", "x", "-pady", tcl_list({16, 0})});
+  tcl_call(interp_, {"ttk::label", STATUS_LABEL, "-textvariable", STATUS_VARIABLE, "-style",
+                     "Status.TLabel", "-anchor", "center"});
+  tcl_call(interp_, {"pack", STATUS_LABEL, "-fill", "x"});
+  tcl_call(interp_, {"ttk::progressbar", PROGRESS, "-orient", "horizontal", "-mode", "determinate",
+                     "-maximum", 100, "-style", "Health.Horizontal.TProgressbar"});
+  tcl_call(interp_, {"pack", PROGRESS, "-fill", "x", "-pady", tcl_list({10, 4})});
+  tcl_call(interp_, {"ttk::label", PROGRESS_PERCENT_LABEL, "-textvariable",
+                     PROGRESS_PERCENT_VARIABLE, "-style", "Progress.TLabel", "-anchor", "center"});
+  tcl_call(interp_, {"pack", PROGRESS_PERCENT_LABEL, "-fill", "x"});
+  tcl_call(interp_,
+           {"ttk::label", PROGRESS_HINT_LABEL, "-textvariable", PROGRESS_TEXT_VARIABLE, "-style",
+            "Hint.TLabel", "-wraplength", 760, "-anchor", "center", "-justify", "center"});
+  tcl_call(interp_, {"pack", PROGRESS_HINT_LABEL, "-fill", "x", "-pady", tcl_list({3, 0})});
+  tcl_call(interp_, {"ttk::label", SUMMARY_LABEL, "-textvariable", RESULT_SUMMARY_VARIABLE,
+                     "-style", "Summary.TLabel", "-padding", tcl_list({14, 12, 14, 12}), "-anchor",
+                     "center", "-justify", "center"});
+
+  const std::string actions = ACTION_FRAME;
+  tcl_call(interp_, {"ttk::frame", actions, "-style", "Card.TFrame"});
+  tcl_call(interp_, {"ttk::label", actions + ".heading", "-text",
+                     "体检结果：网页报告 1 份 · Excel 清单 2 份", "-style", "Status.TLabel",
+                     "-anchor", "center"});
+  tcl_call(interp_, {"pack", actions + ".heading", "-fill", "x", "-pady", tcl_list({0, 10})});
+  tcl_call(interp_, {"ttk::frame", actions + ".buttons", "-style", "Card.TFrame"});
+  tcl_call(interp_, {"pack", actions + ".buttons", "-fill", "x"});
+  auto result_button = [this](const char* path, const char* text, std::function<void()> command) {
+    ContrastButtonOptions button;
+    button.text = text;
+    button.command = std::move(command);
+    button.label_options = {{"-font", font(11, true)}, {"-padx", 18}, {"-pady", 11}};
+    return std::make_unique<ContrastButton>(interp_, path, std::move(button));
+  };
+  report_button_ = result_button(REPORT_BUTTON, "打开网页报告", [this] { open_report(); });
+  rectification_button_ =
+      result_button(RECTIFICATION_BUTTON, "打开整改清单 Excel", [this] { open_rectification(); });
+  inventory_button_ =
+      result_button(INVENTORY_BUTTON, "打开完整台账 Excel", [this] { open_inventory(); });
+  tcl_call(interp_, {"pack", REPORT_BUTTON, "-side", "left", "-fill", "both", "-expand", 1});
+  tcl_call(interp_, {"pack", RECTIFICATION_BUTTON, "-side", "left", "-fill", "both", "-expand", 1,
+                     "-padx", 10});
+  tcl_call(interp_, {"pack", INVENTORY_BUTTON, "-side", "left", "-fill", "both", "-expand", 1});
+
+  // The footer.
+  tcl_call(interp_, {"ttk::frame", BRAND_BAR, "-style", "Card.TFrame"});
+  tcl_call(interp_,
+           {"pack", BRAND_BAR, "-side", "bottom", "-fill", "x", "-pady", tcl_list({12, 0})});
+  const std::string separator = "   ·   ";
+  tcl_call(interp_, {"ttk::label", std::string(BRAND_BAR) + ".text", "-style", "Brand.TLabel",
+                     "-padding", tcl_list({18, 8, 18, 8}), "-text",
+                     join({BRAND_NAME, separator, BRAND_POSITIONING, separator, "手机/微信 ",
+                           CONTACT, separator, "v", VERSION})});
+  tcl_call(interp_, {"pack", std::string(BRAND_BAR) + ".text", "-fill", "x"});
+
+  // A page whose content grows or shrinks while the window keeps its size
+  // (progress bar, summary and result buttons come and go, a long path wraps)
+  // gets no <Configure> of its own; the cards do.
+  for (const char* card : {INPUT_CARD, PROGRESS_CARD}) {
+    tcl_call(interp_, {"bind", card, "<Configure>", tcl_script({"::quorvane::content_configure"})});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The scrollable page.
+
+void QuorvaneApp::_on_page_configure() {
+  tcl_call(interp_, {PAGE_CANVAS, "configure", "-scrollregion",
+                     tcl_call(interp_, {PAGE_CANVAS, "bbox", "all"})});
+  schedule_scrollbar_check();
+}
+
+void QuorvaneApp::_on_canvas_configure() {
+  fit_page_item();
+  schedule_scrollbar_check();
+}
+
+void QuorvaneApp::fit_page_item() {
+  const int canvas_width = to_int(tcl_call(interp_, {"winfo", "width", PAGE_CANVAS}));
+  const int canvas_height = to_int(tcl_call(interp_, {"winfo", "height", PAGE_CANVAS}));
+  const int page_height = to_int(tcl_call(interp_, {"winfo", "reqheight", PAGE}));
+  const int width = canvas_width;
+  const int height = std::max(canvas_height, page_height);
+  if (to_int(tcl_call(interp_, {PAGE_CANVAS, "itemcget", page_window_, "-width"})) != width ||
+      to_int(tcl_call(interp_, {PAGE_CANVAS, "itemcget", page_window_, "-height"})) != height) {
+    tcl_call(interp_,
+             {PAGE_CANVAS, "itemconfigure", page_window_, "-width", width, "-height", height});
+  }
+}
+
+void QuorvaneApp::schedule_scrollbar_check() {
+  if (scrollbar_check_pending_) return;
+  scrollbar_check_pending_ = true;
+  Tcl_DoWhenIdle(&QuorvaneApp::scrollbar_check_when_idle, this);
+}
+
+void QuorvaneApp::scrollbar_check_when_idle(ClientData data) {
+  auto* self = static_cast<QuorvaneApp*>(data);
+  self->scrollbar_check_pending_ = false;
+  self->run_callback([self] { self->_update_scrollbar_visibility(); });
+}
+
+void QuorvaneApp::_update_scrollbar_visibility() {
+  fit_page_item();
+  const int canvas_height = to_int(tcl_call(interp_, {"winfo", "height", PAGE_CANVAS}));
+  const int page_height = to_int(tcl_call(interp_, {"winfo", "reqheight", PAGE}));
+  const bool needed = page_height - canvas_height > SCROLL_TOLERANCE;
+  const bool shown = !tcl_call(interp_, {"winfo", "manager", SCROLLBAR}).empty();
+  if (needed && !shown) {
+    tcl_call(interp_, {"pack", SCROLLBAR, "-side", "right", "-fill", "y", "-before", PAGE_CANVAS});
+  } else if (!needed && shown) {
+    tcl_call(interp_, {"pack", "forget", SCROLLBAR});
+  }
+}
+
+void QuorvaneApp::_on_mousewheel(int delta) {
+  if (delta == 0) return;
+  tcl_call(interp_,
+           {PAGE_CANVAS, "yview", "scroll", delta > 0 ? -WHEEL_UNITS : WHEEL_UNITS, "units"});
+}
+
+// ---------------------------------------------------------------------------
+// Choosing the folder.
+
+void QuorvaneApp::choose_folder() {
+  const std::string chosen = tcl_call(interp_, {"tk_chooseDirectory", "-parent", ".", "-title",
+                                                "选择需要体检的文件夹", "-mustexist", 1});
+  if (chosen.empty()) return;
+  set_selected_folder(chosen);
+}
+
+void QuorvaneApp::set_selected_folder(const std::string& selected) {
+  const fs::path path = platform::utf8_to_path(selected);
+  std::error_code ec;
+  if (selected.empty() || !fs::is_directory(path, ec)) {
+    show_box("warning", "请拖入或选择一个文件夹，而不是单个文件。");
+    return;
+  }
+  folder_.set(platform::path_to_utf8(platform::resolve_path(path)));
+  has_selection_ = true;
+  tcl_call(interp_, {PATH_LABEL, "configure", "-foreground", TEXT});
+  status_.set("已选择资料文件夹，可以开始体检");
+  if (!running_) start_button_->set_enabled(true);
+}
+
+std::string QuorvaneApp::handle_drop(const std::string& data) {
+  if (!choose_button_->enabled()) return DROP_ACTION;
+  const std::vector<std::string> paths = dropped_paths(data);
+  if (!paths.empty()) set_selected_folder(paths.front());
+  choose_button_->set_drag_active(false);
+  return DROP_ACTION;
+}
+
+std::string QuorvaneApp::handle_drag_enter() {
+  if (choose_button_->enabled()) choose_button_->set_drag_active(true, DROP_TEXT);
+  return DROP_ACTION;
+}
+
+std::string QuorvaneApp::handle_drag_leave() {
+  if (choose_button_->enabled()) choose_button_->set_drag_active(false);
+  return DROP_ACTION;
+}
+
+void QuorvaneApp::show_box(const char* icon, const std::string& message) {
+  tcl_call(interp_, {"tk_messageBox", "-parent", ".", "-icon", icon, "-type", "ok", "-title",
+                     APP_TITLE, "-message", message});
+}
+
+void QuorvaneApp::run_callback(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    Tcl_SetObjResult(interp_, Tcl_NewStringObj(error.what(), -1));
+    Tcl_BackgroundException(interp_, TCL_ERROR);
+  }
+}
+
+}  // namespace quorvane::gui

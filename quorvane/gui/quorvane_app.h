@@ -1,0 +1,197 @@
+// QuorvaneApp: the window controller. It builds the one window inside the
+// toolkit's root (look, widget tree, scrollable page), lets the user choose
+// or drop the folder to audit, runs the scan job on a worker thread with
+// live progress, shows the summary line and opens the three results.
+//
+// Everything here runs on the window thread. The worker shares nothing with
+// it but the message queue, which a 100 ms pump drains.
+
+#ifndef QUORVANE_GUI_QUORVANE_APP_H_
+#define QUORVANE_GUI_QUORVANE_APP_H_
+
+#include <tcl.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorvane/gui/contrast_button.h"
+#include "quorvane/gui/scan_job.h"
+#include "quorvane/gui/scan_messages.h"
+#include "quorvane/gui/tcl_call.h"
+#include "quorvane/gui/tcl_command.h"
+
+namespace quorvane::gui {
+
+class QuorvaneApp {
+ public:
+  // Widget paths.
+  static constexpr const char* SHELL = ".shell";
+  static constexpr const char* PAGE_CANVAS = ".shell.page_canvas";
+  static constexpr const char* SCROLLBAR = ".shell.scrollbar";
+  static constexpr const char* PAGE = ".shell.page_canvas.page";
+  static constexpr const char* INPUT_CARD = ".shell.page_canvas.page.input_card";
+  static constexpr const char* CHOOSE_BUTTON = ".shell.page_canvas.page.input_card.choose_button";
+  static constexpr const char* PATH_LABEL = ".shell.page_canvas.page.input_card.path_frame.path";
+  static constexpr const char* FOLDER_HINT = ".shell.page_canvas.page.input_card.folder_hint";
+  static constexpr const char* COMPANY_ENTRY = ".shell.page_canvas.page.input_card.company_entry";
+  static constexpr const char* START_BUTTON = ".shell.page_canvas.page.input_card.start_button";
+  static constexpr const char* PROGRESS_CARD = ".shell.page_canvas.page.progress_card";
+  static constexpr const char* STATUS_LABEL = ".shell.page_canvas.page.progress_card.status";
+  static constexpr const char* PROGRESS = ".shell.page_canvas.page.progress_card.progress";
+  static constexpr const char* PROGRESS_PERCENT_LABEL =
+      ".shell.page_canvas.page.progress_card.percent";
+  static constexpr const char* PROGRESS_HINT_LABEL = ".shell.page_canvas.page.progress_card.hint";
+  static constexpr const char* SUMMARY_LABEL = ".shell.page_canvas.page.progress_card.summary";
+  static constexpr const char* ACTION_FRAME = ".shell.page_canvas.page.progress_card.actions";
+  static constexpr const char* REPORT_BUTTON =
+      ".shell.page_canvas.page.progress_card.actions.buttons.report";
+  static constexpr const char* RECTIFICATION_BUTTON =
+      ".shell.page_canvas.page.progress_card.actions.buttons.rectification";
+  static constexpr const char* INVENTORY_BUTTON =
+      ".shell.page_canvas.page.progress_card.actions.buttons.inventory";
+  static constexpr const char* BRAND_BAR = ".shell.page_canvas.page.brand_bar";
+
+  // The text variables bound to the widgets.
+  static constexpr const char* FOLDER_VARIABLE = "::quorvane::folder";
+  static constexpr const char* COMPANY_VARIABLE = "::quorvane::company";
+  static constexpr const char* STATUS_VARIABLE = "::quorvane::status";
+  static constexpr const char* PROGRESS_TEXT_VARIABLE = "::quorvane::progress_text";
+  static constexpr const char* PROGRESS_PERCENT_VARIABLE = "::quorvane::progress_percent";
+  static constexpr const char* RESULT_SUMMARY_VARIABLE = "::quorvane::result_summary";
+
+  struct Options {
+    // The body of the worker thread; tests put a job of their own here.
+    ScanJob scan_job = run_scan;
+  };
+
+  // Builds the window inside the root window of `root` (an interpreter with
+  // Tk loaded; drop support when tkdnd is loaded in it) and schedules the
+  // first message pump 100 ms later.
+  explicit QuorvaneApp(Tcl_Interp* root);
+  QuorvaneApp(Tcl_Interp* root, Options options);
+  // Stops the pump and removes the window's commands. A worker that is still
+  // running is left to run on its own; it only touches its message queue.
+  ~QuorvaneApp();
+  QuorvaneApp(const QuorvaneApp&) = delete;
+  QuorvaneApp& operator=(const QuorvaneApp&) = delete;
+
+  // Command of the folder button: the system's folder dialog.
+  void choose_folder();
+  // Accepts `selected` when it is an existing folder (showing it resolved,
+  // enabling Start); otherwise shows a warning box and changes nothing.
+  void set_selected_folder(const std::string& selected);
+  // Drop handlers of the folder button; each answers the drop action "copy".
+  // While the button is disabled (a scan runs) they change nothing.
+  std::string handle_drop(const std::string& data);
+  std::string handle_drag_enter();
+  std::string handle_drag_leave();
+
+  // Command of the start button: checks the folder again and starts the
+  // worker thread.
+  void start_scan();
+  // Commands of the three result buttons; each does nothing when its file is
+  // unknown or no longer exists.
+  void open_report();
+  void open_rectification();
+  void open_inventory();
+
+  bool drag_enabled() const { return drag_enabled_; }
+  // True while a worker thread exists that has not yet finished its job.
+  bool scan_running() const;
+  const std::optional<std::filesystem::path>& output_folder() const { return output_folder_; }
+  const std::optional<std::filesystem::path>& report_path() const { return report_path_; }
+  const std::optional<std::filesystem::path>& rectification_path() const {
+    return rectification_path_;
+  }
+  const std::optional<std::filesystem::path>& inventory_path() const { return inventory_path_; }
+  // The family every text of the window is drawn in.
+  const std::string& font_family() const { return font_family_; }
+
+  // Called on the window thread after every run of the message pump; used
+  // to measure how regularly the pump runs while a scan keeps the cores busy.
+  void set_pump_listener(std::function<void()> listener) { pump_listener_ = std::move(listener); }
+
+ private:
+  void _configure_styles();
+  void _build_ui();
+  TclWord font(int size, bool bold) const;
+  void add_command(const std::string& name, std::function<int(const std::vector<std::string>&)>);
+
+  // The scrollable page.
+  void _on_mousewheel(int delta);
+  void _on_page_configure();
+  void _on_canvas_configure();
+  void _update_scrollbar_visibility();
+  // Gives the page item the canvas's width and the larger of the canvas's
+  // height and the page's requested height.
+  void fit_page_item();
+  void schedule_scrollbar_check();
+
+  // The scan job.
+  void _process_messages();
+  void handle_message(ScanMessage& message);
+  void _show_complete(ScanComplete& complete);
+  void _show_error(const std::string& message);
+  void _set_running(bool running);
+  void _set_progress(int value);
+  void _set_progress_controls_visible(bool visible);
+  void _resize_window(int desired_height);
+  void schedule_result_resize();
+  // The chosen folder when one was accepted and it is still an existing
+  // folder.
+  std::optional<std::filesystem::path> existing_selection() const;
+
+  void show_box(const char* icon, const std::string& message);
+
+  static void pump_timer(ClientData data);
+  static void scrollbar_check_when_idle(ClientData data);
+  static void result_resize_when_idle(ClientData data);
+  // Runs `step` from a timer or idle callback: a failure becomes a Tcl
+  // background error instead of crossing Tcl's C frames.
+  void run_callback(const std::function<void()>& step);
+
+  Tcl_Interp* interp_;
+  Options options_;
+  bool drag_enabled_ = false;
+  std::string font_family_;
+  std::vector<std::unique_ptr<TclCommand>> commands_;
+
+  TclVariable folder_;
+  TclVariable company_;
+  TclVariable status_;
+  TclVariable progress_text_;
+  TclVariable progress_percent_;
+  TclVariable result_summary_;
+  bool has_selection_ = false;
+
+  std::unique_ptr<ContrastButton> choose_button_;
+  std::unique_ptr<ContrastButton> start_button_;
+  std::unique_ptr<ContrastButton> report_button_;
+  std::unique_ptr<ContrastButton> rectification_button_;
+  std::unique_ptr<ContrastButton> inventory_button_;
+  std::string page_window_;  // the canvas item that holds the page
+
+  std::shared_ptr<MessageQueue> messages_ = std::make_shared<MessageQueue>();
+  std::thread worker_;
+  std::shared_ptr<std::atomic<bool>> worker_finished_;
+  bool running_ = false;
+  std::optional<std::filesystem::path> output_folder_;
+  std::optional<std::filesystem::path> report_path_;
+  std::optional<std::filesystem::path> rectification_path_;
+  std::optional<std::filesystem::path> inventory_path_;
+
+  Tcl_TimerToken pump_timer_ = nullptr;
+  bool scrollbar_check_pending_ = false;
+  bool result_resize_pending_ = false;
+  std::function<void()> pump_listener_;
+};
+
+}  // namespace quorvane::gui
+
+#endif  // QUORVANE_GUI_QUORVANE_APP_H_

@@ -1,0 +1,87 @@
+#include "quorvane/gui/scan_job.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "quorvane/errors.h"
+#include "quorvane/exporters/export_scan_result.h"
+#include "quorvane/exporters/output_folder.h"
+#include "quorvane/models/vocabulary.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/report/number_format.h"
+#include "quorvane/scanner/scan_folder.h"
+#include "quorvane/text/unicode.h"
+
+namespace quorvane::gui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* EXPORT_PHASE = "正在生成报告和清单";
+constexpr int EXPORT_PERCENT = 96;
+constexpr const char* SEPARATOR = "   ·   ";
+
+// The scanner counts a folder whose listing fails as one more access error
+// and goes on, which for the scanned folder itself would end in an empty
+// "successful" scan. A folder that exists but cannot be listed therefore
+// ends the job here, with its reason.
+void check_listable(const fs::path& source) {
+  const fs::path root = platform::resolve_path(source);
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return;  // scan_folder names this failure
+  try {
+    platform::list_directory(root);
+  } catch (const OSError& error) {
+    throw OSError("无法读取待体检文件夹：" + platform::path_to_utf8(root) + "（" + error.what() +
+                  "）");
+  }
+}
+
+}  // namespace
+
+void run_scan(const fs::path& source, const std::string& company_name, MessageQueue& messages) {
+  try {
+    check_listable(source);
+    ScanOptions options;
+    options.progress_callback = [&messages](const std::string& phase, int64_t current,
+                                            int64_t total) {
+      messages.put(ScanProgress{phase, progress_percent(current, total)});
+    };
+    ScanResult result = scan_folder(source, options);
+    messages.put(ScanProgress{EXPORT_PHASE, EXPORT_PERCENT});
+    const fs::path output = exporters::build_output_folder(result.root, company_name);
+    const std::optional<std::string> company =
+        company_name.empty() ? std::nullopt : std::optional<std::string>(company_name);
+    exporters::ExportPaths paths = exporters::export_scan_result(result, output, company);
+    messages.put(ScanComplete{std::move(result), output, std::move(paths.report),
+                              std::move(paths.rectification), std::move(paths.inventory)});
+  } catch (const std::exception& error) {
+    messages.put(ScanFailure{error.what()});
+  } catch (...) {
+    messages.put(ScanFailure{"未知错误"});
+  }
+}
+
+int progress_percent(int64_t current, int64_t total) {
+  if (total <= 0) return 10;
+  return static_cast<int>(std::min<int64_t>(90, 5 + current * 80 / total));
+}
+
+std::string result_summary(const ScanResult& result) {
+  const int64_t total = result.total_files();
+  const auto ready = static_cast<int64_t>(
+      std::count_if(result.records.begin(), result.records.end(),
+                    [](const FileRecord& record) { return record.use_status == READY; }));
+  const auto plans = static_cast<int64_t>(
+      std::count_if(result.knowledge_base_plans.begin(), result.knowledge_base_plans.end(),
+                    [](const KnowledgeBasePlan& plan) { return plan.name != PENDING; }));
+  return "共检查 " + text::group_thousands(total) + " 份资料" + SEPARATOR + "可直接使用 " +
+         report::percent(ready, total) + SEPARATOR + "需要处理 " +
+         text::group_thousands(total - ready) + " 份" + SEPARATOR + "建议规划 " +
+         std::to_string(plans) + " 个知识库";
+}
+
+}  // namespace quorvane::gui

@@ -1,0 +1,42 @@
+// The scan job: what the worker thread does between Start and the result,
+// and the texts the window makes of its result.
+
+#ifndef QUORVANE_GUI_SCAN_JOB_H_
+#define QUORVANE_GUI_SCAN_JOB_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "quorvane/gui/scan_messages.h"
+#include "quorvane/scanner/scan_result.h"
+
+namespace quorvane::gui {
+
+// The body of a worker thread: scans `source`, writes the outputs and
+// reports to `messages`. `company_name` is the name exactly as typed.
+using ScanJob = std::function<void(const std::filesystem::path& source,
+                                   const std::string& company_name, MessageQueue& messages)>;
+
+// The real job. Checks that `source` can be listed, runs scan_folder with
+// progress messages, puts ("正在生成报告和清单", 96), names a fresh output
+// folder beside the scanned one, writes the report and both workbooks into
+// it and puts ScanComplete. When any step fails it puts ScanFailure with the
+// failure's message instead of what is left, and ends. Never throws.
+void run_scan(const std::filesystem::path& source, const std::string& company_name,
+              MessageQueue& messages);
+
+// The percent shown for a scanner report of (current, total): 5 plus the
+// whole part of current·80/total, at most 90; 10 when total is 0.
+int progress_percent(int64_t current, int64_t total);
+
+// The summary line of a finished scan: "共检查 {total} 份资料   ·   可直接使用
+// {rate}%   ·   需要处理 {needs} 份   ·   建议规划 {plans} 个知识库", counts
+// grouped by thousands, the rate of READY records rounded half to even,
+// and the plans other than PENDING.
+std::string result_summary(const ScanResult& result);
+
+}  // namespace quorvane::gui
+
+#endif  // QUORVANE_GUI_SCAN_JOB_H_

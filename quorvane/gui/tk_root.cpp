@@ -1,0 +1,37 @@
+#include "quorvane/gui/tk_root.h"
+
+#include <tk.h>
+
+#include <mutex>
+#include <string>
+
+#include "quorvane/errors.h"
+#include "quorvane/gui/tcl_call.h"
+#include "quorvane/platform/executable_path.h"
+
+namespace quorvane::gui {
+
+TkRoot::TkRoot(bool drag_and_drop) {
+  static std::once_flag located;
+  std::call_once(located, [] {
+    const std::string executable = platform::executable_path().string();
+    Tcl_FindExecutable(executable.empty() ? nullptr : executable.c_str());
+  });
+  interp_ = Tcl_CreateInterp();
+#ifndef _WIN32
+  Tcl_SetSystemEncoding(interp_, "utf-8");
+#endif
+  if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
+    const std::string message = Tcl_GetStringResult(interp_);
+    Tcl_DeleteInterp(interp_);
+    throw Error(message);
+  }
+  if (drag_and_drop) tcl_try_call(interp_, {"package", "require", "tkdnd"});
+}
+
+TkRoot::~TkRoot() {
+  if (Tk_MainWindow(interp_) != nullptr) tcl_try_call(interp_, {"destroy", "."});
+  Tcl_DeleteInterp(interp_);
+}
+
+}  // namespace quorvane::gui
