@@ -196,6 +196,7 @@ TEST(XlsxReader, HandBuiltValueForms) {
        {{1, CellKind::kFormula, "=B3*2"},
         {2, CellKind::kNumber, "1"},
         {3, CellKind::kText, "第一行\r\n第二行"},
+        {4, CellKind::kText, ""},
         {5, CellKind::kText, "  "}}},
       {5,
        {{1, CellKind::kFormula, "=B5*2"},
@@ -214,6 +215,43 @@ TEST(XlsxReader, HandBuiltValueForms) {
             "1900-02-29 00:00:00\n2024-01-05 00:00:00\n1.5\n36:00:00\n18:00:00\n7\n"
             "=B3*2\n1\n第一行\r\n第二行\n=B5*2\n=$A$1+A1\n=$A$1+B1\nTrue\n#N/A\n乱序\n9");
   EXPECT_EQ(result.layout_warnings, std::vector<std::string>{"包含4个计算公式"});
+}
+
+TEST(XlsxReader, EmptyStringIsAPresentValue) {
+  // A title in row 1 and a header row whose second value is an empty string:
+  // two values in row 2 make it a pre-header sheet. A cell without a value
+  // does not count.
+  const std::string strings = XML_DECLARATION + "<sst xmlns=\"" + S_NS +
+                              "\"><si><t>姓名</t></si><si><t/></si><si><r><t></t></r></si></sst>";
+  const std::string title =
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名单</t></is></c></row>";
+  const struct {
+    const char* name;
+    std::string second_cell;
+    bool present;
+  } cases[] = {
+      {"shared", "<c r=\"B2\" t=\"s\"><v>1</v></c>", true},
+      {"shared-rich", "<c r=\"B2\" t=\"s\"><v>2</v></c>", true},
+      {"inline", "<c r=\"B2\" t=\"inlineStr\"><is><t/></is></c>", true},
+      {"stored", "<c r=\"B2\" t=\"str\"><v></v></c>", true},
+      {"no-value", "<c r=\"B2\" t=\"s\"/>", false},
+      {"empty-number", "<c r=\"B2\"><v></v></c>", false},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const auto path = dir.path() / (std::string(c.name) + ".xlsx");
+    const std::string rows =
+        title + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c>" + c.second_cell + "</row>";
+    write_zip(path, xlsx_members({{{"S", worksheet_xml(rows)}}, strings}));
+    const std::vector<xlsx::Row> read = read_all_rows(path, 0);
+    ASSERT_EQ(read.size(), 2u) << c.name;
+    EXPECT_EQ(read[1].cells.size(), c.present ? 2u : 1u) << c.name;
+    const ParseResult result = parse_document(path);
+    EXPECT_EQ(result.text, "S\n名单\n姓名") << c.name;
+    EXPECT_EQ(result.layout_warnings,
+              c.present ? std::vector<std::string>{PRE_HEADER} : std::vector<std::string>{})
+        << c.name;
+  }
 }
 
 TEST(XlsxReader, SheetsComeFromTheWorkbookInItsOrder) {

@@ -7,12 +7,12 @@
 //
 // Worksheets are found through the package relationships, in workbook
 // order; chart sheets are not worksheets. Rows are streamed from the sheet
-// XML one at a time; only cells holding a value are reported, and a row
-// absent from the file is an empty row. Formulas are kept as formulas: a
-// formula cell's value is its formula text with a leading "=" (each cell of
-// a shared formula gets its own text, references moved), never a computed
-// value. Value texts follow value_text.h; dates and times are recognised
-// from the cell's number format in the workbook's date system.
+// XML one at a time; only cells holding a value are reported (an empty
+// string is a value), and a row absent from the file is an empty row. Formulas are kept as
+// formulas: a formula cell's value is its formula text with a leading "=" (each cell of a shared
+// formula gets its own text, references moved), never a computed value. Value texts follow
+// value_text.h; dates and times are recognised from the cell's number format in the workbook's date
+// system.
 //
 // A Workbook belongs to one caller at a time; separate workbooks can be read
 // on separate threads. Failures are exceptions of quorvane/errors.h:
@@ -45,7 +45,7 @@ enum class CellKind : uint8_t {
 struct Cell {
   int64_t column = 0;  // 1-based: A = 1
   CellKind kind = CellKind::kText;
-  std::string text;  // never empty
+  std::string text;  // empty only for a text value that is the empty string
 
   bool operator==(const Cell&) const = default;
 };

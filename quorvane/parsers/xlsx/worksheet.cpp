@@ -184,7 +184,13 @@ class WorksheetHandler : public ooxml::XmlHandler {
   }
 
   void add(CellKind kind, std::string text) {
-    if (!text.empty()) row_.cells.push_back(Cell{column_, kind, std::move(text)});
+    row_.cells.push_back(Cell{column_, kind, std::move(text)});
+  }
+
+  // True for the cell types whose value is a text as stored: an empty one
+  // is still a value.
+  bool text_type() const {
+    return type_ != "s" && type_ != "b" && type_ != "e" && type_ != "d" && type_ != "n";
   }
 
   void finish_cell() {
@@ -193,11 +199,13 @@ class WorksheetHandler : public ooxml::XmlHandler {
       add(CellKind::kFormula, "=" + formula);
       return;
     }
+    // A string value is present even when empty (shared, inline or stored
+    // in the cell); only a cell without a value is left out.
     if (type_ == "inlineStr" && has_inline_) {
       add(CellKind::kText, std::move(inline_));
       return;
     }
-    if (!has_value_ || value_.empty()) return;
+    if (!has_value_ || (value_.empty() && !text_type())) return;
     if (type_ == "s") {
       const std::optional<int64_t> index = parse_count(value_);
       if (!index) throw ValueError("共享字符串编号无效");
