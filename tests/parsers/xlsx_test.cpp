@@ -281,6 +281,31 @@ TEST(XlsxReader, SheetsComeFromTheWorkbookInItsOrder) {
   EXPECT_EQ(result.document_scale, 2);  // the chart sheet is no worksheet
 }
 
+TEST(XlsxReader, SheetEntriesWithoutARelationshipAreSkipped) {
+  // Excel writes a macro sheet's entry with an empty or dangling r:id.
+  TempDir dir;
+  const auto path = dir.path() / "macro.xlsx";
+  const std::string workbook = XML_DECLARATION + "<workbook xmlns=\"" + S_NS + "\" xmlns:r=\"" +
+                               testing::R_NS +
+                               "\"><sheets><sheet name=\"宏1\" sheetId=\"1\" r:id=\"\"/>"
+                               "<sheet name=\"数据\" sheetId=\"2\" r:id=\"rId1\"/>"
+                               "<sheet name=\"宏2\" sheetId=\"3\" r:id=\"rId7\"/>"
+                               "<sheet name=\"宏3\" sheetId=\"4\"/></sheets></workbook>";
+  write_zip(path,
+            {testing::package_root_relationships("xl/workbook.xml"),
+             {"xl/workbook.xml", workbook},
+             {"xl/_rels/workbook.xml.rels",
+              testing::relationships_xml({{"rId1", "worksheet", "worksheets/sheet1.xml"}})},
+             {"xl/worksheets/sheet1.xml",
+              worksheet_xml("<row r=\"1\"><c t=\"inlineStr\"><is><t>一</t></is></c></row>")}});
+  EXPECT_EQ(xlsx::Workbook(path).sheets(),
+            (std::vector<xlsx::SheetInfo>{{"数据", "xl/worksheets/sheet1.xml"}}));
+  const ParseResult result = parse_document(path);
+  EXPECT_EQ(result.status, DIRECT) << result.issue;
+  EXPECT_EQ(result.text, "数据\n一");
+  EXPECT_EQ(result.document_scale, 1);
+}
+
 TEST(XlsxReader, MergeScanFollowsMemberNamesAndReadBoundaries) {
   // Two header-area merges and no pre-header sheet give the multi-row
   // warning, but only when the member is named xl/worksheets/sheet*.xml.

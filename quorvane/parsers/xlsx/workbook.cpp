@@ -89,9 +89,13 @@ Workbook::Workbook(const std::filesystem::path& path) : package_(std::make_uniqu
   const ooxml::RelationshipIndex relationship_ids = ooxml::index_by_id(relationships);
   std::set<std::string> sheet_parts;
   for (const SheetEntry& entry : handler.sheets) {
-    if (!entry.relationship_id) throw KeyError("工作表“" + entry.title + "”缺少关系编号");
-    const ooxml::Relationship& relationship =
-        ooxml::relationship_by_id(relationship_ids, *entry.relationship_id);
+    // An entry that names no relationship, or one the workbook part does not
+    // have (Excel saves macro sheets so), has no part to read: it is no
+    // worksheet, like a chart sheet.
+    if (!entry.relationship_id) continue;
+    const auto found = relationship_ids.find(*entry.relationship_id);
+    if (found == relationship_ids.end()) continue;
+    const ooxml::Relationship& relationship = *found->second;
     if (ooxml::relationship_kind(relationship.type) != "worksheet") continue;
     if (!archive.find(relationship.target)) {
       throw KeyError("压缩包中没有成员 " + relationship.target);
