@@ -35,7 +35,7 @@ fs::path create_unique_file(const fs::path& folder, std::string_view prefix) {
     std::string name(prefix);
     for (int i = 0; i < 8; ++i) name += kDigits[random() % (sizeof kDigits - 1)];
     name += ".tmp";
-    const fs::path path = folder / name;
+    fs::path path = folder / name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       close_checked(fd, path);

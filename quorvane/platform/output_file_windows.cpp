@@ -52,7 +52,7 @@ fs::path create_unique_file(const fs::path& folder, std::string_view prefix) {
     std::string name(prefix);
     for (int i = 0; i < 8; ++i) name += kDigits[random() % (sizeof kDigits - 1)];
     name += ".tmp";
-    const fs::path path = folder / utf8_to_path(name);
+    fs::path path = folder / utf8_to_path(name);
     Handle h(::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h.valid()) return path;

@@ -23,7 +23,7 @@ using Builder = std::unique_ptr<WorkbookWriter> (*)(const ScanResult&, const std
 fs::path write_workbook(const fs::path& folder, const char* name, Builder build,
                         const ScanResult& result, const std::string& company,
                         const WorkbookOptions& options) {
-  const fs::path file = folder / platform::utf8_to_path(name);
+  fs::path file = folder / platform::utf8_to_path(name);
   platform::replace_atomically(file, [&](const fs::path& temporary) {
     build(result, company, temporary, options)->save();
     check_reopens(temporary, file);

@@ -195,6 +195,7 @@ TEST_F(FullDisk, AFailedExportLeavesTheOlderGoodFilesAsTheyWere) {
 
   // Thousands of records with long texts do not fit in what is left.
   std::vector<FileRecord> records;
+  records.reserve(3000);
   for (int i = 0; i < 3000; ++i) {
     records.push_back(with_issues("文件" + std::to_string(i) + std::string(200, 'z'), "问题"));
   }
