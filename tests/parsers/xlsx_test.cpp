@@ -254,6 +254,30 @@ TEST(XlsxReader, EmptyStringIsAPresentValue) {
   }
 }
 
+TEST(XlsxReader, DataTableFormulasAreFormulas) {
+  // A data table keeps its input cells in the formula's attributes and no
+  // formula text; its cell holds a formula all the same.
+  const std::string rows =
+      "<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2:B4\" dt2D=\"0\" dtr=\"0\" "
+      "r1=\"A1\"/><v>5</v></c>"
+      "<c r=\"C2\"><f t=\"dataTable\" ref=\"C2:D3\" dt2D=\"1\" dtr=\"1\" r1=\"A1\" "
+      "r2=\"A2\"/><v>6</v></c>"
+      "<c r=\"D2\"><f t=\"dataTable\" ref=\"D2:F2\" dtr=\"true\" r1=\"E1\"/><v>7</v></c>"
+      "<c r=\"E2\"><v>8</v></c></row>";
+  TempDir dir;
+  const auto path = dir.path() / "table.xlsx";
+  write_zip(path, xlsx_members({{{"S", worksheet_xml(rows)}}}));
+  const std::vector<xlsx::Row> expected = {{2,
+                                            {{2, CellKind::kFormula, "=TABLE(,A1)"},
+                                             {3, CellKind::kFormula, "=TABLE(A1,A2)"},
+                                             {4, CellKind::kFormula, "=TABLE(E1,)"},
+                                             {5, CellKind::kNumber, "8"}}}};
+  EXPECT_EQ(read_all_rows(path, 0), expected);
+  const ParseResult result = parse_document(path);
+  EXPECT_EQ(result.text, "S\n=TABLE(,A1)\n=TABLE(A1,A2)\n=TABLE(E1,)\n8");
+  EXPECT_EQ(result.layout_warnings, std::vector<std::string>{"包含3个计算公式"});
+}
+
 TEST(XlsxReader, SheetsComeFromTheWorkbookInItsOrder) {
   TempDir dir;
   const auto path = dir.path() / "order.xlsx";

@@ -10,7 +10,8 @@
 // XML one at a time; only cells holding a value are reported (an empty
 // string is a value), and a row absent from the file is an empty row. Formulas are kept as
 // formulas: a formula cell's value is its formula text with a leading "=" (each cell of a shared
-// formula gets its own text, references moved), never a computed value. Value texts follow
+// formula gets its own text, references moved; a data table's formula reads
+// TABLE(row input,column input)), never a computed value. Value texts follow
 // value_text.h; dates and times are recognised from the cell's number format in the workbook's date
 // system.
 //

@@ -74,6 +74,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
         formula_type_ = attributes.get(Ns::kNone, "t").value_or("");
         formula_ref_ = attributes.get(Ns::kNone, "ref").has_value();
         formula_group_ = attributes.get(Ns::kNone, "si").value_or("");
+        if (formula_type_ == "dataTable") data_table_ = data_table_formula(attributes);
         target_ = Target::kFormula;
       } else if (name.local == "v") {
         has_value_ = true;
@@ -167,10 +168,26 @@ class WorksheetHandler : public ooxml::XmlHandler {
     in_cell_ = true;
   }
 
+  // A data table's formula is stored as its input cells only, r1 and r2;
+  // its text is the one the spreadsheet shows for it: TABLE(row input,
+  // column input), a one-variable table leaving one of the two out.
+  static std::string data_table_formula(const XmlAttributes& attributes) {
+    const auto flag = [&attributes](std::string_view name) {
+      const std::string_view value = attributes.get(Ns::kNone, name).value_or("");
+      return value == "1" || value == "true";
+    };
+    const std::string first(trim_xml_space(attributes.get(Ns::kNone, "r1").value_or("")));
+    const std::string second(trim_xml_space(attributes.get(Ns::kNone, "r2").value_or("")));
+    if (flag("dt2D")) return "TABLE(" + first + "," + second + ")";
+    if (flag("dtr")) return "TABLE(" + first + ",)";
+    return "TABLE(," + first + ")";
+  }
+
   // The formula of the current cell, with shared formulas filled in; empty
   // when the cell has none.
   std::string cell_formula() {
     if (!has_formula_) return {};
+    if (formula_type_ == "dataTable") return data_table_;
     if (formula_type_ != "shared" || formula_group_.empty()) return formula_;
     const CellPosition here{row_.number, column_};
     if (!formula_.empty()) {
@@ -272,6 +289,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
   std::string formula_type_;
   bool formula_ref_ = false;
   std::string formula_group_;
+  std::string data_table_;
   std::string formula_;
   std::string value_;
   std::string inline_;
