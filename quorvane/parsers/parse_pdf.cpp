@@ -9,6 +9,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/parse_document.h"
+#include "quorvane/parsers/pdf_trailer.h"
 #include "quorvane/parsers/read_file.h"
 #include "quorvane/text/unicode.h"
 
@@ -45,11 +46,15 @@ ParseResult parse_pdf(const std::filesystem::path& path) {
   std::unique_ptr<poppler::document> document(poppler::document::load_from_data(&bytes));
   if (!document) throw PdfReadError("the file could not be opened as a PDF document");
 
-  if (document->is_encrypted() || document->is_locked()) {
-    // unlock() answers whether the document is still locked.
-    if (document->is_locked() && document->unlock("", "")) {
-      return special_result(kEncryptedIssue);
-    }
+  // unlock() answers whether the document is still locked.
+  if (document->is_locked() && document->unlock("", "")) {
+    return special_result(kEncryptedIssue);
+  }
+  // A document the library opened without applying its encryption (an
+  // unsupported security handler or parameters) would give ciphertext: its
+  // trailer still says it is encrypted.
+  if (!document->is_encrypted() && declares_encryption(data)) {
+    return special_result(kEncryptedIssue);
   }
 
   const int page_count = std::max(0, document->pages());

@@ -273,6 +273,47 @@ TEST(ParsePdf, ChineseInAStandardFontThatIsNotEmbedded) {
   EXPECT_EQ(r.document_scale, 1);
 }
 
+TEST(ParsePdf, EncryptionThePdfLibraryCannotApplyIsStillEncryption) {
+  // The library opens these as unencrypted documents; their trailers say
+  // otherwise. The contents here happen to be plain, real ones would read
+  // as ciphertext.
+  const std::string page = "readable text for the whole page";
+  const auto with_trailer_entries = [&page](const std::string& entries) {
+    std::string pdf = make_pdf({page});
+    const size_t at = pdf.find("/Root 1 0 R >>");
+    return pdf.replace(at, 14, "/Root 1 0 R " + entries + " >>");
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool encrypted;
+  } cases[] = {
+      {"unsupported-version.pdf",
+       with_trailer_entries("/Encrypt << /Filter /Standard /V 9 /R 9 /Length 128 /P -4 "
+                            "/O (0123456789abcdef0123456789abcdef) "
+                            "/U (0123456789abcdef0123456789abcdef) >>"),
+       true},
+      {"incomplete-standard.pdf", with_trailer_entries("/Encrypt << /Filter /Standard /V 1 >>"),
+       true},
+      {"unknown-handler.pdf", with_trailer_entries("/Encrypt << /Filter /FOPN_foweb /V 1 >>"),
+       true},
+      {"null.pdf", with_trailer_entries("/Encrypt null"), false},
+      {"word-in-text.pdf", make_pdf({page + " trailer << /Encrypt 1 0 R >>"}), false},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const ParseResult r = parse_document(dir.write(c.name, c.bytes));
+    if (c.encrypted) {
+      EXPECT_EQ(r.status, SPECIAL) << c.name;
+      EXPECT_EQ(r.issue, "文件已加密，需要提供可读取版本") << c.name;
+      EXPECT_EQ(r.document_scale, 0) << c.name;
+      EXPECT_EQ(r.text, "") << c.name;
+    } else {
+      EXPECT_EQ(r.status, DIRECT) << c.name << r.issue;
+    }
+  }
+}
+
 // Encrypts with qpdf when it is installed (the test command installs it).
 bool encrypt(const std::filesystem::path& in, const std::filesystem::path& out,
              const std::string& user_password) {
