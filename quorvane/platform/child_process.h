@@ -1,0 +1,74 @@
+// A child process that this process talks to through its standard input and
+// output, held on a short leash: it runs at a lower scheduling priority, its
+// memory can be capped, it inherits no descriptor but its two pipes, and it
+// dies with the thread (POSIX) or process (Windows) that started it. On
+// POSIX, starting the first child makes the whole process ignore SIGPIPE, so
+// that writing to a child that has ended fails instead of ending the
+// program.
+
+#ifndef QUORVANE_PLATFORM_CHILD_PROCESS_H_
+#define QUORVANE_PLATFORM_CHILD_PROCESS_H_
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::platform {
+
+struct ChildOptions {
+  // The most memory the child may take, in bytes; 0 for no cap. On POSIX it
+  // caps the address space, on Windows the committed memory of the child.
+  int64_t memory_cap_bytes = 0;
+};
+
+class ChildProcess {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Starts `program` with `arguments` (not counting the program itself).
+  // Its standard error goes nowhere. Throws OSError naming the program when
+  // it cannot be started.
+  ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const ChildOptions& options);
+  // Kills the child if it still runs and reaps it.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Writes all of `bytes` to the child's standard input. Returns false when
+  // the child no longer reads (it ended or closed its input).
+  bool write_all(std::string_view bytes);
+
+  enum class ReadStatus { kOk, kTimedOut, kClosed };
+
+  // Reads exactly `size` bytes of the child's standard output into `out`,
+  // waiting at most until `deadline`. kClosed: the output ended first (the
+  // child ended or crashed).
+  ReadStatus read_exact(char* out, size_t size, Clock::time_point deadline);
+
+  // Ends the child at once and reaps it; nothing more can be read or
+  // written.
+  void kill();
+
+  // True while the child has not been killed and has not ended.
+  bool running();
+
+  // The child's process identifier.
+  int64_t id() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Switches this process's standard input and output to binary mode, so
+// that bytes pass unchanged (Windows translates line ends otherwise).
+void use_binary_standard_streams();
+
+}  // namespace quorvane::platform
+
+#endif  // QUORVANE_PLATFORM_CHILD_PROCESS_H_

@@ -1,0 +1,218 @@
+// Windows implementation of ChildProcess: the child runs in a job object
+// that caps its memory and kills it when this process ends, below normal
+// priority, and inherits only its two pipe handles.
+
+#define NOMINMAX
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "quorvane/platform/child_process.h"
+#include "quorvane/platform/os_error.h"
+#include "quorvane/platform/platform.h"
+
+namespace quorvane::platform {
+
+namespace {
+
+[[noreturn]] void throw_last_error(const std::filesystem::path& path) {
+  throw_os_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()), path);
+}
+
+void close_quietly(HANDLE& h) {
+  if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  h = nullptr;
+}
+
+// One argument quoted for CommandLineToArgvW.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+}  // namespace
+
+struct ChildProcess::Impl {
+  HANDLE process = nullptr;
+  HANDLE job = nullptr;
+  HANDLE to_child = nullptr;
+  HANDLE from_child = nullptr;
+  DWORD pid = 0;
+};
+
+ChildProcess::ChildProcess(const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments, const ChildOptions& options)
+    : impl_(std::make_unique<Impl>()) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE child_in = nullptr, child_out = nullptr;
+  if (!::CreatePipe(&child_in, &impl_->to_child, &inheritable, 0) ||
+      !::CreatePipe(&impl_->from_child, &child_out, &inheritable, 0)) {
+    throw_last_error(program);
+  }
+  // Only the child's ends are inherited, and only by this child.
+  ::SetHandleInformation(impl_->to_child, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(impl_->from_child, HANDLE_FLAG_INHERIT, 0);
+  HANDLE null_out = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable,
+                                  OPEN_EXISTING, 0, nullptr);
+
+  impl_->job = ::CreateJobObjectW(nullptr, nullptr);
+  if (impl_->job == nullptr) throw_last_error(program);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (options.memory_cap_bytes > 0) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(options.memory_cap_bytes);
+  }
+  ::SetInformationJobObject(impl_->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+  SIZE_T attribute_size = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
+  std::string attribute_storage(attribute_size, '\0');
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
+  HANDLE inherited[3] = {child_in, child_out, null_out};
+  const DWORD inherited_count = null_out != INVALID_HANDLE_VALUE ? 3 : 2;
+  if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size) ||
+      !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                   inherited_count * sizeof(HANDLE), nullptr, nullptr)) {
+    throw_last_error(program);
+  }
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = child_in;
+  startup.StartupInfo.hStdOutput = child_out;
+  startup.StartupInfo.hStdError = null_out != INVALID_HANDLE_VALUE ? null_out : child_out;
+  startup.lpAttributeList = attributes;
+
+  std::wstring command = quoted(program.native());
+  for (const std::string& arg : arguments) command += L" " + quoted(utf8_to_path(arg).native());
+  PROCESS_INFORMATION info{};
+  const BOOL started =
+      ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS |
+                           EXTENDED_STARTUPINFO_PRESENT,
+                       nullptr, nullptr, &startup.StartupInfo, &info);
+  const DWORD error = ::GetLastError();
+  ::DeleteProcThreadAttributeList(attributes);
+  ::CloseHandle(child_in);
+  ::CloseHandle(child_out);
+  if (null_out != INVALID_HANDLE_VALUE) ::CloseHandle(null_out);
+  if (!started) {
+    ::SetLastError(error);
+    throw_last_error(program);
+  }
+  // In the job before it runs a single instruction.
+  ::AssignProcessToJobObject(impl_->job, info.hProcess);
+  ::ResumeThread(info.hThread);
+  ::CloseHandle(info.hThread);
+  impl_->process = info.hProcess;
+  impl_->pid = info.dwProcessId;
+}
+
+ChildProcess::~ChildProcess() { kill(); }
+
+bool ChildProcess::write_all(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    if (impl_->to_child == nullptr) return false;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!::WriteFile(impl_->to_child, bytes.data() + done, chunk, &written, nullptr)) return false;
+    done += written;
+  }
+  return true;
+}
+
+namespace {
+
+// Ends the child when the deadline of a read passes; the blocked read then
+// returns as the child's end of the pipe closes.
+struct DeadlineTimer {
+  HANDLE process;
+  volatile LONG fired = 0;
+  PTP_TIMER timer = nullptr;
+
+  static void CALLBACK on_deadline(PTP_CALLBACK_INSTANCE, void* context, PTP_TIMER) {
+    auto* self = static_cast<DeadlineTimer*>(context);
+    ::InterlockedExchange(&self->fired, 1);
+    ::TerminateProcess(self->process, 1);
+  }
+
+  DeadlineTimer(HANDLE child, ChildProcess::Clock::time_point deadline) : process(child) {
+    timer = ::CreateThreadpoolTimer(&DeadlineTimer::on_deadline, this, nullptr);
+    if (timer == nullptr) return;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - ChildProcess::Clock::now());
+    // A relative due time, in negative 100-nanosecond units.
+    const LONGLONG due = -std::max<LONGLONG>(wait.count(), 0) * 10000;
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(due & 0xFFFFFFFF);
+    ft.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(due) >> 32);
+    ::SetThreadpoolTimer(timer, &ft, 0, 0);
+  }
+  ~DeadlineTimer() {
+    if (timer == nullptr) return;
+    ::SetThreadpoolTimer(timer, nullptr, 0, 0);
+    ::WaitForThreadpoolTimerCallbacks(timer, TRUE);
+    ::CloseThreadpoolTimer(timer);
+  }
+};
+
+}  // namespace
+
+ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
+                                                  Clock::time_point deadline) {
+  if (Clock::now() >= deadline) return ReadStatus::kTimedOut;
+  DeadlineTimer timer(impl_->process, deadline);
+  size_t done = 0;
+  while (done < size) {
+    if (impl_->from_child == nullptr) return ReadStatus::kClosed;
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1 << 20));
+    if (!::ReadFile(impl_->from_child, out + done, want, &got, nullptr) || got == 0) {
+      return timer.fired ? ReadStatus::kTimedOut : ReadStatus::kClosed;
+    }
+    done += got;
+  }
+  return ReadStatus::kOk;
+}
+
+void ChildProcess::kill() {
+  close_quietly(impl_->to_child);
+  close_quietly(impl_->from_child);
+  if (impl_->process != nullptr) {
+    ::TerminateProcess(impl_->process, 1);
+    ::WaitForSingleObject(impl_->process, INFINITE);
+  }
+  close_quietly(impl_->process);
+  close_quietly(impl_->job);
+}
+
+bool ChildProcess::running() {
+  return impl_->process != nullptr && ::WaitForSingleObject(impl_->process, 0) == WAIT_TIMEOUT;
+}
+
+int64_t ChildProcess::id() const { return impl_->pid; }
+
+void use_binary_standard_streams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,162 @@
+#include "quorvane/scanner/reader_process.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "quorvane/errors.h"
+#include "quorvane/models/file_record.h"
+#include "quorvane/parsers/parse_document.h"
+#include "quorvane/platform/executable_path.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/scanner/reader_protocol.h"
+
+namespace quorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Extensions whose readers go through a document library.
+constexpr const char* ISOLATED_EXTENSIONS[] = {".pdf", ".docx", ".xlsx", ".pptx"};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Reads exactly `size` bytes from `file`; false at its end.
+bool read_fully(std::FILE* file, char* out, size_t size) {
+  return size == 0 || std::fread(out, 1, size, file) == size;
+}
+
+}  // namespace
+
+fs::path default_reader_program() {
+#ifdef _WIN32
+  const char* name = "quorvane_reader.exe";
+#else
+  const char* name = "quorvane_reader";
+#endif
+  return platform::executable_path().parent_path() / name;
+}
+
+bool reads_in_reader_process(const fs::path& path) {
+  const std::string extension = extension_of(platform::path_to_utf8(path.filename()));
+  for (const char* isolated : ISOLATED_EXTENSIONS) {
+    if (extension == isolated) return true;
+  }
+  return false;
+}
+
+ReaderProcess::ReaderProcess(fs::path program, ReaderBudgets budgets)
+    : program_(std::move(program)), budgets_(budgets) {}
+
+ReaderProcess::~ReaderProcess() = default;
+
+int64_t ReaderProcess::process_id() const { return child_ ? child_->id() : 0; }
+
+ParseResult ReaderProcess::read(const fs::path& path) {
+  if (!child_) {
+    platform::ChildOptions options;
+    options.memory_cap_bytes = kSanitized ? 0 : budgets_.memory_bytes;
+    try {
+      child_ =
+          std::make_unique<platform::ChildProcess>(program_, std::vector<std::string>{}, options);
+    } catch (const OSError& error) {
+      return special_result(failure_issue(MissingComponentError(error.what())));
+    }
+  }
+  const auto deadline = platform::ChildProcess::Clock::now() + budgets_.time_per_file;
+  // Any failure ends this process; the next file gets a fresh one.
+  auto fail = [&](const char* issue) {
+    child_.reset();
+    return special_result(issue);
+  };
+  if (!child_->write_all(encode_request(path))) return fail(CRASH_ISSUE);
+
+  std::string header(FRAME_HEADER_SIZE, '\0');
+  auto status = child_->read_exact(header.data(), header.size(), deadline);
+  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(TIMEOUT_ISSUE);
+  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(CRASH_ISSUE);
+  uint64_t length = 0;
+  try {
+    length = decode_header(header, FrameKind::kReply);
+  } catch (const ValueError&) {
+    return fail(CRASH_ISSUE);
+  }
+  std::string payload(static_cast<size_t>(length), '\0');
+  status = child_->read_exact(payload.data(), payload.size(), deadline);
+  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(TIMEOUT_ISSUE);
+  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(CRASH_ISSUE);
+  try {
+    return decode_reply(payload);
+  } catch (const ValueError&) {
+    return fail(CRASH_ISSUE);
+  }
+}
+
+ParseResult read_isolated(const fs::path& path, const fs::path& program,
+                          const ReaderBudgets& budgets) {
+  if (!reads_in_reader_process(path)) return parse_document(path);
+  // One reader process per reading thread; it ends with the thread.
+  thread_local std::unique_ptr<ReaderProcess> reader;
+  thread_local fs::path reader_program;
+  thread_local ReaderBudgets reader_budgets;
+  if (!reader || reader_program != program ||
+      reader_budgets.time_per_file != budgets.time_per_file ||
+      reader_budgets.memory_bytes != budgets.memory_bytes) {
+    reader = std::make_unique<ReaderProcess>(program, budgets);
+    reader_program = program;
+    reader_budgets = budgets;
+  }
+  return reader->read(path);
+}
+
+int reader_main(const std::function<void(const fs::path&)>& before_read) {
+  platform::use_binary_standard_streams();
+  std::FILE* in = stdin;
+  std::FILE* out = stdout;
+  std::string header(FRAME_HEADER_SIZE, '\0');
+  while (read_fully(in, header.data(), header.size())) {
+    uint64_t length = 0;
+    fs::path path;
+    try {
+      length = decode_header(header, FrameKind::kRequest);
+      std::string payload(static_cast<size_t>(length), '\0');
+      if (!read_fully(in, payload.data(), payload.size())) return 1;
+      path = decode_request(payload);
+    } catch (const ValueError&) {
+      return 1;  // the parent sees the reply missing and reports the file
+    }
+    ParseResult result;
+    try {
+      if (before_read) before_read(path);
+      result = parse_document(path);
+    } catch (const std::bad_alloc&) {
+      result = special_result("文件读取异常（MemoryError）");
+    } catch (const std::exception& failure) {
+      result = special_result(failure_issue(failure));
+    }
+    std::string reply;
+    try {
+      reply = encode_reply(result);
+    } catch (const std::bad_alloc&) {
+      reply = encode_reply(special_result("文件读取异常（MemoryError）"));
+    }
+    if (std::fwrite(reply.data(), 1, reply.size(), out) != reply.size() || std::fflush(out) != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,146 @@
+#include "quorvane/scanner/reader_protocol.h"
+
+#include <cstring>
+#include <vector>
+
+#include "quorvane/errors.h"
+#include "quorvane/models/vocabulary.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'V', 'R', 'D'};
+
+void put_u32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void put_u64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void put_bytes(std::string& out, std::string_view bytes) {
+  put_u64(out, bytes.size());
+  out.append(bytes);
+}
+
+std::string frame(FrameKind kind, const std::string& payload) {
+  std::string out(kMagic, sizeof kMagic);
+  put_u32(out, READER_PROTOCOL_VERSION);
+  put_u32(out, static_cast<uint32_t>(kind));
+  put_u64(out, payload.size());
+  return out + payload;
+}
+
+// Reads a payload front to back; any read past its end, or bytes left over
+// at the end, make it malformed.
+class Payload {
+ public:
+  explicit Payload(std::string_view data) : data_(data) {}
+
+  uint64_t u64() {
+    need(8);
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+      v |= uint64_t{static_cast<unsigned char>(data_[pos_ + i])} << (8 * i);
+    pos_ += 8;
+    return v;
+  }
+  int64_t i64() { return static_cast<int64_t>(u64()); }
+  std::string bytes() {
+    const uint64_t size = u64();
+    need(size);
+    std::string out(data_.substr(pos_, static_cast<size_t>(size)));
+    pos_ += static_cast<size_t>(size);
+    return out;
+  }
+  void finish() const {
+    if (pos_ != data_.size()) fail();
+  }
+
+ private:
+  void need(uint64_t n) const {
+    if (n > data_.size() - pos_) fail();
+  }
+  [[noreturn]] static void fail() { throw ValueError("读取进程的回复格式不正确"); }
+
+  std::string_view data_;
+  size_t pos_ = 0;
+};
+
+std::string path_bytes(const std::filesystem::path& path) {
+  const auto& native = path.native();
+  return std::string(reinterpret_cast<const char*>(native.data()),
+                     native.size() * sizeof(native[0]));
+}
+
+}  // namespace
+
+std::string encode_request(const std::filesystem::path& path) {
+  std::string payload;
+  put_bytes(payload, path_bytes(path));
+  return frame(FrameKind::kRequest, payload);
+}
+
+std::string encode_reply(const ParseResult& result) {
+  std::string payload;
+  put_bytes(payload, result.status);
+  put_u64(payload, static_cast<uint64_t>(result.content_length));
+  put_u64(payload, static_cast<uint64_t>(result.document_scale));
+  put_bytes(payload, result.scale_unit);
+  put_bytes(payload, result.issue);
+  put_bytes(payload, result.text);
+  put_u64(payload, result.layout_warnings.size());
+  for (const std::string& warning : result.layout_warnings) put_bytes(payload, warning);
+  return frame(FrameKind::kReply, payload);
+}
+
+uint64_t decode_header(std::string_view header, FrameKind kind) {
+  if (header.size() != FRAME_HEADER_SIZE || std::memcmp(header.data(), kMagic, 4) != 0) {
+    throw ValueError("读取进程的回复格式不正确");
+  }
+  Payload fields(header.substr(4));
+  const uint64_t version_and_kind = fields.u64();
+  const uint64_t length = fields.u64();
+  if ((version_and_kind & 0xFFFFFFFF) != READER_PROTOCOL_VERSION ||
+      (version_and_kind >> 32) != static_cast<uint32_t>(kind) || length > MAX_PAYLOAD) {
+    throw ValueError("读取进程的回复格式不正确");
+  }
+  return length;
+}
+
+std::filesystem::path decode_request(std::string_view payload) {
+  Payload in(payload);
+  const std::string bytes = in.bytes();
+  in.finish();
+  using Char = std::filesystem::path::value_type;
+  if (bytes.size() % sizeof(Char) != 0) throw ValueError("读取请求格式不正确");
+  std::basic_string<Char> native(bytes.size() / sizeof(Char), Char{});
+  std::memcpy(native.data(), bytes.data(), bytes.size());
+  return std::filesystem::path(native);
+}
+
+ParseResult decode_reply(std::string_view payload) {
+  Payload in(payload);
+  ParseResult result;
+  result.status = in.bytes();
+  result.content_length = in.i64();
+  result.document_scale = in.i64();
+  result.scale_unit = in.bytes();
+  result.issue = in.bytes();
+  result.text = in.bytes();
+  const uint64_t warnings = in.u64();
+  // Each warning takes at least its 8-byte length, so the count is bounded
+  // by the payload before anything is reserved.
+  if (warnings > payload.size() / 8) throw ValueError("读取进程的回复格式不正确");
+  for (uint64_t i = 0; i < warnings; ++i) result.layout_warnings.push_back(in.bytes());
+  in.finish();
+  if ((result.status != DIRECT && result.status != SPECIAL && result.status != UNAVAILABLE) ||
+      result.content_length < 0 || result.document_scale < 0) {
+    throw ValueError("读取进程的回复格式不正确");
+  }
+  return result;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,217 @@
+#include "quorvane/scanner/reader_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorvane/errors.h"
+#include "quorvane/parsers/parse_document.h"
+#include "quorvane/scanner/reader_protocol.h"
+#include "tests/parsers/package_builder.h"
+#include "tests/support/pdf_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+const fs::path TESTING_READER = fs::path(QUORVANE_BINARY_DIR) / "quorvane_reader_testing";
+
+// The processes whose parent is `parent` (Linux).
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: the command may hold spaces, so read after
+    // its closing parenthesis.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent &&
+        state != 'Z') {
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return found;
+}
+
+// True while `pid` runs: it exists and is not a zombie waiting to be reaped.
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+TEST(ReaderProtocol, RoundTrips) {
+  ParseResult result;
+  result.status = SPECIAL;
+  result.content_length = 12;
+  result.document_scale = 3;
+  result.scale_unit = "页";
+  result.issue = "问题";
+  result.text = std::string("正文\0含零字节", 17);
+  result.layout_warnings = {"警告一", ""};
+  const std::string reply = encode_reply(result);
+  const uint64_t length =
+      decode_header(std::string_view(reply).substr(0, FRAME_HEADER_SIZE), FrameKind::kReply);
+  ASSERT_EQ(length, reply.size() - FRAME_HEADER_SIZE);
+  EXPECT_EQ(decode_reply(std::string_view(reply).substr(FRAME_HEADER_SIZE)), result);
+
+  const fs::path path = fs::path("/数据/报告 (终稿).pdf");
+  const std::string request = encode_request(path);
+  EXPECT_EQ(decode_request(std::string_view(request).substr(FRAME_HEADER_SIZE)), path);
+}
+
+TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
+  ParseResult good;
+  good.status = DIRECT;
+  const std::string reply = encode_reply(good);
+  const std::string header = reply.substr(0, FRAME_HEADER_SIZE);
+  const std::string payload = reply.substr(FRAME_HEADER_SIZE);
+
+  std::string wrong_magic = header;
+  wrong_magic[0] = 'X';
+  std::string wrong_version = header;
+  wrong_version[4] = 9;
+  std::string huge = header;
+  huge[19] = 0x7F;
+  for (const std::string& h : {wrong_magic, wrong_version, huge, header.substr(0, 19)}) {
+    EXPECT_THROW(decode_header(h, FrameKind::kReply), ValueError);
+  }
+  EXPECT_THROW(decode_header(header, FrameKind::kRequest), ValueError);
+
+  ParseResult bad_status = good;
+  bad_status.status = "随便";
+  ParseResult negative = good;
+  negative.content_length = -1;
+  const std::vector<std::string> payloads = {
+      payload.substr(0, payload.size() - 1),  // truncated
+      payload + "x",                          // trailing bytes
+      encode_reply(bad_status).substr(FRAME_HEADER_SIZE),
+      encode_reply(negative).substr(FRAME_HEADER_SIZE),
+      std::string(8, '\xFF'),  // a length beyond the payload
+  };
+  for (const std::string& p : payloads) EXPECT_THROW(decode_reply(p), ValueError);
+}
+
+// One file of every format read through a library, and a text file.
+std::vector<fs::path> mixed_folder(const TempDir& dir) {
+  using namespace testing;
+  std::vector<fs::path> paths;
+  paths.push_back(dir.write("报告.pdf", make_pdf({"Annual report page one.", "Page two."})));
+  paths.push_back(dir.path() / "合同.docx");
+  write_zip(paths.back(), docx_members("<w:p><w:r><w:t>合同条款 第一条</w:t></w:r></w:p>"));
+  paths.push_back(dir.path() / "表.xlsx");
+  write_zip(paths.back(),
+            xlsx_members({{{"表一", worksheet_xml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"
+                                                  "<t>客户名称</t></is></c></row>")}}}));
+  paths.push_back(dir.path() / "演示.pptx");
+  write_zip(paths.back(), pptx_members({slide_xml(text_shape("产品介绍"))}));
+  paths.push_back(dir.write("坏.docx", "not a zip"));
+  paths.push_back(dir.write("说明.txt", "纯文本在本进程读取"));
+  return paths;
+}
+
+TEST(ReaderProcess, ReadsLikeReadingInProcess) {
+  TempDir dir;
+  ReaderProcess reader(default_reader_program());
+  for (const fs::path& path : mixed_folder(dir)) {
+    EXPECT_EQ(reader.read(path), parse_document(path)) << path;
+    EXPECT_EQ(read_isolated(path, default_reader_program()), parse_document(path)) << path;
+  }
+}
+
+TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
+  TempDir dir;
+  const fs::path good = dir.path() / "好.docx";
+  testing::write_zip(good, testing::docx_members("<w:p><w:r><w:t>正常</w:t></w:r></w:p>"));
+  const ParseResult expected = parse_document(good);
+  ReaderBudgets budgets;
+  budgets.time_per_file = 1500ms;
+  budgets.memory_bytes = int64_t{512} << 20;
+  const struct {
+    const char* name;
+    std::string issue;
+  } cases[] = {
+      {"a.qvtest-sleep.pdf", TIMEOUT_ISSUE},
+      {"b.qvtest-crash.pdf", CRASH_ISSUE},
+      {"c.qvtest-exit.docx", CRASH_ISSUE},
+      {"d.qvtest-garbage.xlsx", CRASH_ISSUE},
+  };
+  ReaderProcess reader(TESTING_READER, budgets);
+  // Other tests may have left this thread's own reader process running.
+  const std::vector<pid_t> before = children_of(::getpid());
+  for (const auto& c : cases) {
+    const fs::path path = dir.write(c.name, "x");
+    EXPECT_EQ(reader.read(path), special_result(c.issue)) << c.name;
+    EXPECT_EQ(reader.process_id(), 0) << c.name;  // that process is gone
+    EXPECT_EQ(children_of(::getpid()), before) << c.name;
+    // The next file reads normally in a fresh process.
+    EXPECT_EQ(reader.read(good), expected) << c.name;
+  }
+}
+
+TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "跳过：地址消毒器预留大量地址空间，消毒构建中不设内存上限";
+#else
+  TempDir dir;
+  ReaderBudgets budgets;
+  budgets.memory_bytes = int64_t{512} << 20;
+  ReaderProcess reader(TESTING_READER, budgets);
+  const ParseResult result = reader.read(dir.write("e.qvtest-hog.pdf", "x"));
+  EXPECT_EQ(result, special_result("文件读取异常（MemoryError）"));
+#endif
+}
+
+TEST(ReaderProcess, AMissingReaderProgramIsAMissingComponent) {
+  TempDir dir;
+  ReaderProcess reader(dir.path() / "no-such-reader");
+  const fs::path path = dir.write("a.pdf", "x");
+  EXPECT_EQ(reader.read(path), special_result("缺少本地解析组件，请重新安装完整工具"));
+}
+
+TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
+  TempDir dir;
+  const fs::path slow = dir.write("f.qvtest-sleep.pdf", "x");
+  const pid_t scanner = ::fork();
+  ASSERT_GE(scanner, 0);
+  if (scanner == 0) {
+    ReaderProcess reader(TESTING_READER);
+    reader.read(slow);  // never answers
+    std::_Exit(0);
+  }
+  // Wait for the scanner's reader to start, then kill the scanner outright.
+  std::vector<pid_t> readers;
+  for (int i = 0; i < 500 && readers.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    readers = children_of(scanner);
+  }
+  ASSERT_EQ(readers.size(), 1u);
+  ::kill(scanner, SIGKILL);
+  int status = 0;
+  ::waitpid(scanner, &status, 0);
+  for (int i = 0; i < 500 && alive(readers[0]); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(alive(readers[0])) << "the reader outlived the process that started it";
+}
+
+}  // namespace
+}  // namespace quorvane
