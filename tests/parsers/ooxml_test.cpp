@@ -101,6 +101,61 @@ TEST(ZipArchive, DamagedMemberDataIsBadZipFile) {
   }
 }
 
+TEST(ZipArchive, MemberWithBadChecksumIsADamagedArchive) {
+  // Stored members whose bytes on disk were changed after the checksum was
+  // written. The change breaks the XML, or a value, before the member's end
+  // where the checksum is checked; it is still a damaged archive.
+  const auto stored = [](std::vector<ZipMember> members, const std::string& name) {
+    for (ZipMember& member : members) {
+      if (member.name == name) member.compress = false;
+    }
+    return members;
+  };
+  const std::string sheet = testing::worksheet_xml(
+      "<row r=\"1\"><c r=\"A1\"><v>12</v></c><c r=\"B1\" t=\"s\">"
+      "<v>0</v></c></row>");
+  const std::string strings = testing::XML_DECLARATION + "<sst xmlns=\"" + testing::S_NS +
+                              "\"><si><t>共享文字</t></si></sst>";
+  const struct {
+    const char* name;
+    std::vector<ZipMember> members;
+    std::string original;
+    std::string damaged;
+  } cases[] = {
+      {"broken-xml.docx",
+       stored(testing::docx_members("<w:p><w:r><w:t>正文内容</w:t></w:r></w:p>"),
+              "word/document.xml"),
+       "</w:t>", "</w:x>"},
+      {"changed-text.docx",
+       stored(testing::docx_members("<w:p><w:r><w:t>text abc</w:t></w:r></w:p>"),
+              "word/document.xml"),
+       "abc", "abd"},
+      {"broken-value.xlsx",
+       stored(testing::xlsx_members({{{"S", sheet}}, strings}), "xl/worksheets/sheet1.xml"),
+       "<v>12</v>", "<v>1x</v>"},
+      {"broken-strings.xlsx",
+       stored(testing::xlsx_members({{{"S", sheet}}, strings}), "xl/sharedStrings.xml"), "</si>",
+       "</sx>"},
+      {"broken-slide.pptx",
+       stored(testing::pptx_members({testing::slide_xml(testing::text_shape("幻灯片"))}),
+              "ppt/slides/slide1.xml"),
+       "</a:t>", "<a:t>"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const auto intact = dir.path() / (std::string("intact-") + c.name);
+    write_zip(intact, c.members);
+    ASSERT_EQ(parse_document(intact).status, DIRECT) << c.name;
+    std::string bytes = testing::read_all(intact);
+    const size_t at = bytes.find(c.original);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    bytes.replace(at, c.original.size(), c.damaged);
+    const ParseResult result = parse_document(dir.write(c.name, bytes));
+    EXPECT_EQ(result.status, SPECIAL) << c.name;
+    EXPECT_EQ(result.issue, "文件可能损坏或格式异常（BadZipFile）") << c.name;
+  }
+}
+
 // Records what a handler is told, one line per event.
 class Recorder : public ooxml::XmlHandler {
  public:

@@ -24,6 +24,10 @@ constexpr char kSeparator = '\x01';
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kMaxChunkBytes = 4 * 1024 * 1024;
 
+// After invalid data, how much more of a member is read to find out whether
+// its bytes are damaged.
+constexpr uint64_t kMaxMemberCheckBytes = 64ull << 20;
+
 struct NamespaceEntry {
   std::string_view uri;
   Ns ns;
@@ -76,6 +80,38 @@ enum class Frame : uint8_t {
   kAlternateResolved,  // mc:AlternateContent whose first choice was taken
   kChoice,             // the taken mc:Choice: transparent
 };
+
+// True for failures caused by invalid data: malformed XML or values.
+bool is_invalid_data(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ValueError&) {
+    return true;
+  } catch (const KeyError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Rethrows `failure`, met while parsing member `stream`. A member whose
+// bytes are damaged breaks its XML or its values before its end, where its
+// checksum is checked; so after invalid data the rest of the member is read
+// first (up to kMaxMemberCheckBytes), and a checksum mismatch or data ending
+// early found there is thrown instead, as the damaged archive it is.
+[[noreturn]] void fail_after_member_check(ZipMemberStream& stream,
+                                          const std::exception_ptr& failure) {
+  if (is_invalid_data(failure)) {
+    std::vector<char> buffer(kChunkBytes);
+    uint64_t checked = 0;
+    while (checked < kMaxMemberCheckBytes) {
+      const size_t n = stream.read(buffer.data(), buffer.size());
+      if (n == 0) break;
+      checked += n;
+    }
+  }
+  std::rethrow_exception(failure);
+}
 
 }  // namespace
 
@@ -315,13 +351,16 @@ bool XmlPartParser::advance() {
   state.saw_event = false;
   const XML_Status status = XML_ParseBuffer(state.parser, static_cast<int>(n), last);
   if (state.failure) {
-    std::rethrow_exception(state.failure);
+    fail_after_member_check(state.stream, state.failure);
   }
   if (status != XML_STATUS_OK) {
-    throw XmlSyntaxError(state.stream.name() + "：XML格式错误（第" +
-                         std::to_string(XML_GetCurrentLineNumber(state.parser)) + "行第" +
-                         std::to_string(XML_GetCurrentColumnNumber(state.parser)) + "列，代码" +
-                         std::to_string(static_cast<int>(XML_GetErrorCode(state.parser))) + "）");
+    fail_after_member_check(
+        state.stream,
+        std::make_exception_ptr(XmlSyntaxError(
+            state.stream.name() + "：XML格式错误（第" +
+            std::to_string(XML_GetCurrentLineNumber(state.parser)) + "行第" +
+            std::to_string(XML_GetCurrentColumnNumber(state.parser)) + "列，代码" +
+            std::to_string(static_cast<int>(XML_GetErrorCode(state.parser))) + "）")));
   }
   // Expat holds an unfinished piece of markup whole; refuse one that keeps
   // growing without ever completing.

@@ -14,7 +14,10 @@
 // declaration (no package part has one; refusing it closes every
 // entity-expansion attack), nesting deeper than `MAX_XML_DEPTH` elements and
 // a single piece of markup longer than `MAX_XML_TOKEN_BYTES`. Handler
-// exceptions pass through unchanged.
+// exceptions pass through unchanged, except that after malformed XML or a
+// ValueError or KeyError from the handler the rest of the member is read
+// (up to 64 MiB): when its checksum does not match, the BadZipFile (or the
+// EOFError of data ending early) of the damaged member is thrown instead.
 
 #ifndef QUORVANE_PARSERS_OOXML_XML_READER_H_
 #define QUORVANE_PARSERS_OOXML_XML_READER_H_
