@@ -8,7 +8,9 @@
 // types. Then it measures, in the same run:
 //   floor: reading every byte of every file once and SHA-256-hashing it;
 //   scan:  scan_folder over the folder (walk, reading, analysis, planning).
-// and prints files/s, MB/s and peak memory for each, and the ratio.
+// and prints files/s, MB/s and peak memory for each, and the ratio. The scan
+// runs twice: reading every file in this process, then reading documents in
+// reader processes as the program does; the second is the one reported.
 
 #include <openssl/evp.h>
 #include <sys/resource.h>
@@ -24,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "quorvane/parsers/parse_document.h"
+#include "quorvane/scanner/reader_process.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/support/pdf_writer.h"
 
@@ -198,8 +202,20 @@ int main(int argc, char** argv) {
   const double floor_s = std::chrono::duration<double>(clock::now() - t0).count();
   const double floor_mib = peak_mib();
 
+  // Reading in this process first, then in reader processes, so the second
+  // figure shows what isolating the readers costs.
+  quorvane::ScanOptions in_process;
+  in_process.read = quorvane::parse_document;
   t0 = clock::now();
-  const quorvane::ScanResult result = quorvane::scan_folder(folder);
+  quorvane::scan_folder(folder, in_process);
+  const double in_process_s = std::chrono::duration<double>(clock::now() - t0).count();
+
+  quorvane::ScanOptions isolated;
+  isolated.read = [](const fs::path& path) {
+    return quorvane::read_isolated(path, QUORVANE_READER_PROGRAM);
+  };
+  t0 = clock::now();
+  const quorvane::ScanResult result = quorvane::scan_folder(folder, isolated);
   const double scan_s = std::chrono::duration<double>(clock::now() - t0).count();
   const double scan_mib = peak_mib();
 
@@ -214,6 +230,8 @@ int main(int argc, char** argv) {
       static_cast<long long>(result.records.size()));
   std::printf("scan/floor time ratio: %.2f (baseline memory %.1f MiB)\n", scan_s / floor_s,
               base_mib);
+  std::printf("scan reading in process: %.3f s; reader processes cost %+.1f %%\n", in_process_s,
+              (scan_s / in_process_s - 1.0) * 100.0);
   if (generated) fs::remove_all(folder);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/classify.h"
 #include "quorvane/scanner/parallel_reader.h"
+#include "quorvane/scanner/reader_process.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane {
@@ -113,7 +114,16 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   // Files are read on background threads ahead of this loop; records,
   // access errors and progress reports still happen here, in walk order.
   std::optional<ParallelReader> reader;
-  if (options.parse_content) reader.emplace(walk.files, ParallelReader::default_threads());
+  if (options.parse_content) {
+    ParallelReader::Read read = options.read;
+    if (!read) {
+      read = [program = default_reader_program()](const fs::path& path) {
+        return read_isolated(path, program);
+      };
+    }
+    reader.emplace(walk.files, ParallelReader::default_threads(), std::move(read),
+                   platform::start_thread);
+  }
   int64_t i = 0;
   for (const fs::path& path : walk.files) {
     ++i;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "quorvane/parsers/parse_result.h"
 #include "quorvane/scanner/scan_result.h"
 
 namespace quorvane {
@@ -23,6 +24,10 @@ struct ScanOptions {
   ProgressCallback progress_callback;  // empty: nothing is reported
   // The analysis time as ISO-8601; empty means the current time.
   std::string now;
+  // Reads one file, from several threads at once. Empty: files read through
+  // a document library are read in reader processes running the reader
+  // program beside this program, the others here (read_isolated).
+  std::function<ParseResult(const std::filesystem::path&)> read;
 };
 
 // Resolves `folder`, walks it read-only, reads and judges every kept file and

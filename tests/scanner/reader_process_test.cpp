@@ -15,6 +15,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/scanner/reader_protocol.h"
+#include "quorvane/scanner/scan_folder.h"
 #include "tests/parsers/package_builder.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/temp_dir.h"
@@ -137,6 +138,22 @@ TEST(ReaderProcess, ReadsLikeReadingInProcess) {
     EXPECT_EQ(reader.read(path), parse_document(path)) << path;
     EXPECT_EQ(read_isolated(path, default_reader_program()), parse_document(path)) << path;
   }
+}
+
+TEST(ReaderProcess, AScanGivesTheSameResultAsReadingInProcess) {
+  TempDir dir;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (const fs::path& path : mixed_folder(dir)) {
+      fs::create_directories(dir.path() / ("副本" + std::to_string(copy)));
+      fs::copy_file(path, dir.path() / ("副本" + std::to_string(copy)) / path.filename());
+    }
+  }
+  ScanOptions in_process;
+  in_process.now = "2026-01-01T00:00:00+08:00";
+  in_process.read = parse_document;
+  ScanOptions isolated;
+  isolated.now = in_process.now;
+  EXPECT_EQ(scan_folder(dir.path(), isolated), scan_folder(dir.path(), in_process));
 }
 
 TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
