@@ -1,7 +1,7 @@
 // A minimal JSON writer for the headless driver's output.
 
-#ifndef QUORVANE_TOOLS_JSON_WRITER_H_
-#define QUORVANE_TOOLS_JSON_WRITER_H_
+#ifndef TOOLS_JSON_WRITER_H_
+#define TOOLS_JSON_WRITER_H_
 
 #include <cstdint>
 #include <string>
@@ -85,4 +85,4 @@ class JsonWriter {
 
 }  // namespace quorvane
 
-#endif  // QUORVANE_TOOLS_JSON_WRITER_H_
+#endif  // TOOLS_JSON_WRITER_H_

@@ -22,7 +22,7 @@
 #include "quorvane/exporters/output_folder.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/scan_folder.h"
-#include "quorvane/tools/json_writer.h"
+#include "tools/json_writer.h"
 
 namespace {
 
