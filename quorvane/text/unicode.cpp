@@ -55,13 +55,18 @@ size_t valid_sequence_at(std::string_view s, size_t i) {
   throw UnicodeProcessingError(std::string(what) + "失败（" + u_errorName(status) + "）");
 }
 
+// ICU's normaliser, shared by every thread. It is fetched once, under the
+// guard of a function-local static, so that every thread that uses it is
+// ordered after the one that created it in a way the thread sanitizer can
+// see (ICU's own once-only initialisation is not instrumented).
 const icu::Normalizer2& nfkc_instance() {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
-  if (U_FAILURE(status) || n == nullptr) {
-    throw MissingComponentError("缺少Unicode规范化数据");
-  }
-  return *n;
+  static const icu::Normalizer2* const instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+  }();
+  if (instance == nullptr) throw MissingComponentError("缺少Unicode规范化数据");
+  return *instance;
 }
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
