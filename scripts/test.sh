@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once in a
-# normal build and once under AddressSanitizer + UBSan. Tests that need a
-# display run under an Xvfb server started here.
+# Installs what is missing, builds everything and runs every test: in a
+# normal build, under AddressSanitizer + UBSan, and under ThreadSanitizer.
+# Tests that need a display run under an Xvfb server started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,3 +38,8 @@ echo "== AddressSanitizer + UBSan 构建 =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON
+echo "== ThreadSanitizer 构建 =="
+# Optimised, so the suite stays quick; the browser and Windows checks run
+# nothing on several threads and are left out of this build (CMakeLists.txt).
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp second_deadlock_stack=1"
+run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON

@@ -80,6 +80,11 @@ std::vector<fs::path> write_mixed_folder(const TempDir& dir) {
                                                             "second page with the figures " + n})));
     paths.push_back(dir.write("scan" + n + ".pdf", testing::make_pdf({""})));
     paths.push_back(dir.write("broken" + n + ".pdf", "%PDF-1.4 nothing else"));
+    // Chinese in a font that is not embedded: the PDF library loads its
+    // shared character maps.
+    paths.push_back(dir.path() / ("notice" + n + ".pdf"));
+    fs::copy_file(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/cjk_font_not_embedded.pdf",
+                  paths.back());
     zip("letter" + n + ".docx",
         testing::docx_members(
             "<w:p><w:r><w:t>通知正文第" + n +
@@ -109,10 +114,7 @@ TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
   std::vector<ParseResult> expected;
   for (const fs::path& path : paths) expected.push_back(parse_document(path));
   // Each format gives a real result, not only failures.
-  EXPECT_EQ(expected[0].status, DIRECT);
-  EXPECT_EQ(expected[3].status, DIRECT) << expected[3].issue;
-  EXPECT_EQ(expected[4].status, DIRECT) << expected[4].issue;
-  EXPECT_EQ(expected[5].status, DIRECT) << expected[5].issue;
+  for (size_t i : {0, 3, 4, 5, 6}) EXPECT_EQ(expected[i].status, DIRECT) << paths[i];
   run_with_watchdog(kLimit, [&] {
     for (size_t threads : {size_t{2}, size_t{4}}) {
       ParallelReader reader(paths, threads);
