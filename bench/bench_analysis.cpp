@@ -10,10 +10,12 @@
 //    archives of up to 2 MB), builds their analysis inputs directly from the
 //    generated texts, and measures, in the same run:
 //      floor:    reading every byte of every file once and SHA-256-hashing it;
-//      analysis: analyze_documents over all inputs (per-file rules, detection,
-//                text normalisation and hashes, byte hashes, groups);
+//      analysis: summarising every text (detection, text normalisation and
+//                hash, garbled count) as the scanner does after reading, then
+//                analyze_documents over all inputs (per-file rules, byte
+//                hashes, groups);
 //    and prints files/s, MB/s, the ratio and peak memory. The share of
-//    detection and of text hashing in the pass is measured separately.
+//    detection and of text hashing in the summaries is measured separately.
 
 #include <sys/resource.h>
 
@@ -29,6 +31,7 @@
 #include "quorvane/analyzers/analyze_documents.h"
 #include "quorvane/analyzers/content_hashes.h"
 #include "quorvane/analyzers/sensitive_risks.h"
+#include "quorvane/analyzers/text_summary.h"
 #include "quorvane/models/file_record.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
@@ -207,7 +210,7 @@ int main(int argc, char** argv) {
   const fs::path root =
       fs::temp_directory_path() / ("quorvane-bench-analysis-" + std::to_string(::getpid()));
   fs::create_directories(root);
-  const std::vector<AnalysisInput> items = generate(root, files);
+  std::vector<AnalysisInput> items = generate(root, files);
   uint64_t text_bytes = 0;
   for (const AnalysisInput& item : items) text_bytes += item.parsed.text.size();
   const double base_mib = peak_mib();
@@ -217,6 +220,8 @@ int main(int argc, char** argv) {
   const double floor_s = seconds_since(t0);
 
   t0 = Clock::now();
+  for (AnalysisInput& item : items) item.summary = summarize_for_analysis(item.parsed.text);
+  const double summary_s = seconds_since(t0);
   const std::vector<FileRecord> records =
       analyze_documents(items, AnalysisOptions{"2024-06-01T00:00:00+08:00"});
   const double analysis_s = seconds_since(t0);
@@ -242,8 +247,9 @@ int main(int argc, char** argv) {
   std::printf(
       "analyze_documents:      %.3f s, %.0f files/s, %.1f MB/s of files, %.1f MB/s of text\n",
       analysis_s, files / analysis_s, mb / analysis_s, text_bytes / 1e6 / analysis_s);
-  std::printf("  of which detection ~%.3f s, text normalisation and hash ~%.3f s\n", detect_s,
-              text_hash_s);
+  std::printf(
+      "  of which summaries %.3f s: detection ~%.3f s, text normalisation and hash ~%.3f s\n",
+      summary_s, detect_s, text_hash_s);
   std::printf("analysis/floor time ratio: %.2f\n", analysis_s / floor_s);
   std::printf("peak memory: %.1f MiB with inputs loaded, %.1f MiB after the pass\n", base_mib,
               analysis_mib);

@@ -4,8 +4,9 @@
 //
 // Builds N (default 10,000) planning inputs spread over a few folders, each
 // with a body of CHARS (default 5,000) code points of mixed Chinese and
-// ASCII words, many of them category keywords. Then times
-// plan_knowledge_bases over all of them and prints files/s and MB/s of body
+// ASCII words, many of them category keywords. Then times summarising the
+// bodies' keyword hits (as the scanner does after reading) and
+// plan_knowledge_bases over all of them, and prints files/s and MB/s of body
 // text.
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "quorvane/planner/category_scoring.h"
 #include "quorvane/planner/plan_knowledge_bases.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
   }
 
   const auto start = std::chrono::steady_clock::now();
+  for (quorvane::AnalysisInput& item : inputs) {
+    item.summary.body_keyword_counts = quorvane::body_keyword_counts(item.parsed.text);
+  }
   const quorvane::PlanningResult result = quorvane::plan_knowledge_bases(inputs, records);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,5 +1,6 @@
 // Fuzzes the text analysis on valid UTF-8: sensitive-information detection,
-// the planner's keyword normalisation and matching, and category scoring.
+// the planner's keyword normalisation and matching, the text summary and
+// category scoring.
 // The input is made valid the way the readers make their text valid.
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "quorvane/analyzers/sensitive_risks.h"
 #include "quorvane/planner/category_scoring.h"
 #include "quorvane/planner/keyword_match.h"
+#include "quorvane/planner/summarize_text.h"
 #include "quorvane/text/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   item.record.file_name = "file.txt";
   item.record.relative_path = keyword + "/file.txt";
   item.parsed.text = text;
+  item.summary = quorvane::summarize_text(item.parsed);
   (void)quorvane::source_scores(item);
   (void)quorvane::choose_category(item);
   return 0;

@@ -8,17 +8,21 @@
 #include <string_view>
 #include <utility>
 
+#include "quorvane/analyzers/text_summary.h"
 #include "quorvane/models/file_record.h"
 #include "quorvane/parsers/parse_result.h"
 
 namespace quorvane {
 
 // A file that was read: its full path as the walk found it, its record as the
-// scanner built it, and its reading.
+// scanner built it, its reading and the summary of its text. The passes read
+// the text only through `summary`; the scanner drops `parsed.text` once the
+// summary is made.
 struct AnalysisInput {
   std::filesystem::path path;
   FileRecord record;
   ParseResult parsed;
+  TextSummary summary;
 
   bool operator==(const AnalysisInput&) const = default;
 };

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "quorvane/analyzers/content_hashes.h"
 #include "quorvane/analyzers/duplicate_groups.h"
 #include "quorvane/analyzers/findings.h"
 #include "quorvane/analyzers/initial_findings.h"
@@ -78,15 +77,12 @@ std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inpu
                                           const AnalysisOptions& options) {
   const Instant now = options.now.empty() ? current_instant() : parse_iso_datetime(options.now);
 
-  // Each file's own findings and text hash depend on that file alone.
+  // Each file's own findings depend on that file alone.
   std::vector<Findings> findings(inputs.size());
-  std::vector<std::string> text_hashes(inputs.size());
-  platform::parallel_for(inputs.size(), [&](size_t i) {
-    findings[i] = initial_findings(inputs[i], now);
-    text_hashes[i] = normalized_text_hash(inputs[i].parsed.text);
-  });
+  platform::parallel_for(inputs.size(),
+                         [&](size_t i) { findings[i] = initial_findings(inputs[i], now); });
 
-  const Groups duplicates = find_duplicate_groups(inputs, text_hashes);
+  const Groups duplicates = find_duplicate_groups(inputs);
   for (size_t g = 0; g < duplicates.size(); ++g) {
     const std::string label = group_label(DUPLICATE_GROUP_PREFIX, g + 1);
     const size_t primary = choose_primary(duplicates[g], inputs);
@@ -102,7 +98,7 @@ std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inpu
     }
   }
 
-  const Groups versions = find_version_groups(inputs, text_hashes);
+  const Groups versions = find_version_groups(inputs);
   for (size_t g = 0; g < versions.size(); ++g) {
     const std::string label = group_label(VERSION_GROUP_PREFIX, g + 1);
     for (size_t i : versions[g]) {

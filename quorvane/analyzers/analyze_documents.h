@@ -16,7 +16,8 @@ struct AnalysisOptions {
 };
 
 // Returns one record per input, in input order, with use status, issues,
-// priority, recommendation, group labels and sensitive-risk fields set.
+// priority, recommendation, group labels and sensitive-risk fields set. Texts
+// are judged through each input's summary.
 std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inputs,
                                           const AnalysisOptions& options = {});
 

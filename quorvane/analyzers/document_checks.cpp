@@ -42,18 +42,23 @@ const std::vector<std::string>& folded_bad_folder_names() {
 
 }  // namespace
 
-double garbled_ratio(std::string_view text) {
-  size_t considered = 0;
-  size_t suspicious = 0;
+GarbledCount count_garbled(std::string_view text) {
+  GarbledCount count;
   for (size_t i = 0; i < text.size();) {
     const char32_t c = text::next_code_point(text, i);
     if (text::is_space(c)) continue;
-    ++considered;
-    suspicious += is_suspicious(c);
+    ++count.considered;
+    count.suspicious += is_suspicious(c) ? 1 : 0;
   }
-  if (considered == 0) return 0.0;
-  return static_cast<double>(suspicious) / static_cast<double>(considered);
+  return count;
 }
+
+double garbled_ratio(const GarbledCount& count) {
+  if (count.considered == 0) return 0.0;
+  return static_cast<double>(count.suspicious) / static_cast<double>(count.considered);
+}
+
+double garbled_ratio(std::string_view text) { return garbled_ratio(count_garbled(text)); }
 
 double age_in_years(std::string_view modified_at, Instant now) {
   const Instant modified = parse_iso_datetime(modified_at, NaiveTime::kUtc);

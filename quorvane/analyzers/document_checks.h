@@ -5,6 +5,7 @@
 #define QUORVANE_ANALYZERS_DOCUMENT_CHECKS_H_
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -28,9 +29,23 @@ inline constexpr std::array<std::string_view, 6> BAD_FOLDER_NAMES = {
 inline constexpr pattern::PatternSource ATTACHMENT_TEMPLATE_PATTERN{R"(附件|模[板版])",
                                                                     {.ignore_case = true}};
 
-// The share of suspicious characters (U+FFFD, or general category Cc, Cn, Co
-// or Cs) among the characters of `text` that are not white space; 0 for a
-// text without such characters.
+// The characters of a text that are not white space, and how many of them
+// are suspicious (U+FFFD, or general category Cc, Cn, Co or Cs).
+struct GarbledCount {
+  int64_t considered = 0;
+  int64_t suspicious = 0;
+
+  bool operator==(const GarbledCount&) const = default;
+};
+
+// Counts the considered and suspicious characters of `text`.
+GarbledCount count_garbled(std::string_view text);
+
+// suspicious / considered; 0 when nothing was considered.
+double garbled_ratio(const GarbledCount& count);
+
+// The share of suspicious characters among the characters of `text` that are
+// not white space: garbled_ratio(count_garbled(text)).
 double garbled_ratio(std::string_view text);
 
 // Whole days from `modified_at` (ISO-8601; UTC when it has no offset) to

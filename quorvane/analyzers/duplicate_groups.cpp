@@ -5,7 +5,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "quorvane/analyzers/content_hashes.h"
 #include "quorvane/analyzers/iso_time.h"
 #include "quorvane/errors.h"
 #include "quorvane/models/file_record.h"
@@ -47,16 +46,8 @@ bool has_copy_marker(std::string_view file_name) {
 
 }  // namespace
 
-Groups find_duplicate_groups(const std::vector<AnalysisInput>& items) {
-  std::vector<std::string> text_hashes;
-  text_hashes.reserve(items.size());
-  for (const AnalysisInput& item : items)
-    text_hashes.push_back(normalized_text_hash(item.parsed.text));
-  return find_duplicate_groups(items, text_hashes);
-}
-
 Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
-                             const std::vector<std::string>& text_hashes) {
+                             const ByteHasher& hash_bytes) {
   // Signature -> the first index that had it; a later index with the same
   // signature joins that index's component.
   std::unordered_map<std::string, size_t> first_with;
@@ -69,12 +60,19 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
       grouped[it->second] = grouped[index] = true;
     }
   };
-  // Hashing reads every file again; the files are independent.
+  // Files of equal size are the only ones whose bytes can match, so a file
+  // whose size no other file has is never read again.
+  std::unordered_map<int64_t, size_t> files_of_size;
+  for (const AnalysisInput& item : items) {
+    if (item.record.size_bytes > 0) ++files_of_size[item.record.size_bytes];
+  }
+  // Hashing reads the files again; the files are independent.
   std::vector<std::string> byte_hashes(items.size());
   platform::parallel_for(items.size(), [&](size_t i) {
-    if (items[i].record.size_bytes <= 0) return;
+    const int64_t size = items[i].record.size_bytes;
+    if (size <= 0 || files_of_size.find(size)->second < 2) return;
     try {
-      byte_hashes[i] = binary_hash(items[i].path);
+      byte_hashes[i] = hash_bytes(items[i].path);
     } catch (const OSError&) {
       // A file that vanished or cannot be read only loses its byte signature.
     }
@@ -82,8 +80,9 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
   for (size_t i = 0; i < items.size(); ++i) {
     const AnalysisInput& item = items[i];
     if (!byte_hashes[i].empty()) add("binary:" + byte_hashes[i], i);
-    if (!text_hashes[i].empty() && item.parsed.content_length >= MIN_DUPLICATE_CONTENT_LENGTH) {
-      add("text:" + text_hashes[i], i);
+    const std::string& text_hash = item.summary.normalized_text_hash;
+    if (!text_hash.empty() && item.parsed.content_length >= MIN_DUPLICATE_CONTENT_LENGTH) {
+      add("text:" + text_hash, i);
     }
   }
 

@@ -5,11 +5,14 @@
 #define QUORVANE_ANALYZERS_DUPLICATE_GROUPS_H_
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quorvane/analyzers/analysis_input.h"
+#include "quorvane/analyzers/content_hashes.h"
 
 namespace quorvane {
 
@@ -22,17 +25,22 @@ inline constexpr int64_t MIN_DUPLICATE_CONTENT_LENGTH = 20;
 
 using Groups = std::vector<std::vector<size_t>>;
 
+// Computes the byte signature of a file; throws OSError kinds when the file
+// cannot be read.
+using ByteHasher = std::function<std::string(const std::filesystem::path&)>;
+
 // Groups of indexes into `items` linked by shared signatures: the bytes of
 // every file with size above 0 (a file that cannot be read has none), and
-// the normalized_text_hash of every text with at least
+// the summary's normalized_text_hash of every text with at least
 // MIN_DUPLICATE_CONTENT_LENGTH content characters. Two files share a group
 // exactly when a chain of shared signatures links them. Each group is
 // ascending; groups are ordered by their smallest index.
-Groups find_duplicate_groups(const std::vector<AnalysisInput>& items);
-
-// The same with normalized_text_hash of every item's text already computed.
+//
+// Only a file whose recorded size another item shares can have the same bytes
+// as another file, so `hash_bytes` (binary_hash unless a test gives another)
+// is called for those files alone, possibly from several threads at once.
 Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
-                             const std::vector<std::string>& text_hashes);
+                             const ByteHasher& hash_bytes = binary_hash);
 
 // The member of `indexes` to keep: the greatest of (read normally, no copy
 // mark in the case-folded stem, modification time, content length,

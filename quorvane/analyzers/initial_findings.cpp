@@ -127,8 +127,8 @@ void add_layout_findings(Findings& f, const ParseResult& parsed, std::string_vie
   }
 }
 
-void add_sensitive_findings(Findings& f, std::string_view text) {
-  SensitiveRisks risks = detect_sensitive_risks(text);
+void add_sensitive_findings(Findings& f, const RiskCounts& counts) {
+  SensitiveRisks risks = risks_from_counts(counts);
   if (risks.empty()) return;
   bool high_impact = false;
   for (const RiskCount& r : risks) high_impact = high_impact || is_high_impact(r.label);
@@ -145,7 +145,7 @@ Findings initial_findings(const AnalysisInput& item, Instant now) {
 
   add_reading_findings(f, parsed, extension);
 
-  const double garbled = garbled_ratio(parsed.text);
+  const double garbled = garbled_ratio(item.summary.garbled);
   if (garbled >= 0.3) {
     add(f, MOSTLY_GARBLED);
   } else if (garbled >= 0.1) {
@@ -162,7 +162,7 @@ Findings initial_findings(const AnalysisInput& item, Instant now) {
   if (has_bad_name(item.path)) add(f, BAD_NAME);
   add_layout_findings(f, parsed, extension);
   if (is_attachment_or_template(item.path)) add(f, ATTACHMENT);
-  add_sensitive_findings(f, parsed.text);
+  add_sensitive_findings(f, item.summary.sensitive_counts);
   return f;
 }
 

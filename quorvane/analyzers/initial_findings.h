@@ -19,6 +19,7 @@ namespace quorvane {
 //  11-13 spreadsheet and presentation layout warnings;
 //  14    attachment or template;
 //  15-16 sensitive information: high-impact kinds, or contact details only.
+// The text is judged through item.summary; item.parsed.text is not read.
 // Throws ValueError when the record's modified_at is not ISO-8601.
 Findings initial_findings(const AnalysisInput& item, Instant now);
 

@@ -159,6 +159,10 @@ std::vector<int> digit_values(std::string_view value) {
 }  // namespace
 
 SensitiveRisks detect_sensitive_risks(std::string_view text) {
+  return risks_from_counts(count_sensitive_risks(text));
+}
+
+RiskCounts count_sensitive_risks(std::string_view text) {
   // The text is checked (or repaired) once here; every pattern then trusts it.
   std::string repaired;
   if (!text::is_valid_utf8(text)) {
@@ -166,18 +170,22 @@ SensitiveRisks detect_sensitive_risks(std::string_view text) {
     text = repaired;
   }
   const Detectors& d = detectors();
-  const std::pair<std::string_view, int64_t> counts[] = {
-      {PHONE_LABEL, static_cast<int64_t>(count(d.phone, text))},
-      {ID_LABEL, count_valid(d.id, text, valid_mainland_id)},
-      {BANK_CARD_LABEL, count_bank_cards(d, text)},
-      {EMAIL_LABEL, static_cast<int64_t>(count(d.email, text))},
-      {CONFIDENTIAL_LABEL, static_cast<int64_t>(count(d.confidential, text))},
-      {SALARY_LABEL, static_cast<int64_t>(count(d.salary, text))},
-      {CONTRACT_AMOUNT_LABEL, static_cast<int64_t>(count(d.contract_amount, text))},
+  // In the order of RISK_LABELS.
+  return RiskCounts{
+      static_cast<int64_t>(count(d.phone, text)),
+      count_valid(d.id, text, valid_mainland_id),
+      count_bank_cards(d, text),
+      static_cast<int64_t>(count(d.email, text)),
+      static_cast<int64_t>(count(d.confidential, text)),
+      static_cast<int64_t>(count(d.salary, text)),
+      static_cast<int64_t>(count(d.contract_amount, text)),
   };
+}
+
+SensitiveRisks risks_from_counts(const RiskCounts& counts) {
   SensitiveRisks risks;
-  for (const auto& [label, count] : counts) {
-    if (count > 0) risks.push_back({std::string(label), count});
+  for (size_t k = 0; k < RISK_LABELS.size(); ++k) {
+    if (counts[k] > 0) risks.push_back({std::string(RISK_LABELS[k]), counts[k]});
   }
   return risks;
 }

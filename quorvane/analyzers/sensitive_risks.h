@@ -50,6 +50,9 @@ inline constexpr std::string_view EMAIL_LABEL = "电子邮箱";
 inline constexpr std::string_view CONFIDENTIAL_LABEL = "明确密级标识";
 inline constexpr std::string_view SALARY_LABEL = "个人薪酬数据";
 inline constexpr std::string_view CONTRACT_AMOUNT_LABEL = "合同金额";
+inline constexpr std::array<std::string_view, 7> RISK_LABELS = {
+    PHONE_LABEL,        ID_LABEL,     BANK_CARD_LABEL,      EMAIL_LABEL,
+    CONFIDENTIAL_LABEL, SALARY_LABEL, CONTRACT_AMOUNT_LABEL};
 
 // The kinds whose presence makes a document sensitive; the other two are
 // contact details.
@@ -71,9 +74,18 @@ struct RiskCount {
 // found.
 using SensitiveRisks = std::vector<RiskCount>;
 
+// The count of every kind, zeros included, in the order of RISK_LABELS.
+using RiskCounts = std::array<int64_t, RISK_LABELS.size()>;
+
 // Counts every kind in `text`. Pure; never fails on any text (malformed UTF-8
 // is read with U+FFFD in place of each bad byte).
 SensitiveRisks detect_sensitive_risks(std::string_view text);
+
+// The same counts for every kind, zeros included.
+RiskCounts count_sensitive_risks(std::string_view text);
+
+// The kinds of `counts` with a count of at least 1, in label order.
+SensitiveRisks risks_from_counts(const RiskCounts& counts);
 
 // The resident identity number check: 15 decimal digits, or 17 decimal digits
 // and the check character of GB 11643-1999 (upper-cased). Digits of any script

@@ -5,7 +5,6 @@
 #include <set>
 #include <utility>
 
-#include "quorvane/analyzers/content_hashes.h"
 #include "quorvane/analyzers/document_checks.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
@@ -23,15 +22,6 @@ VersionTitleKey version_title_key(const std::filesystem::path& path) {
 }
 
 Groups find_version_groups(const std::vector<AnalysisInput>& items) {
-  std::vector<std::string> text_hashes;
-  text_hashes.reserve(items.size());
-  for (const AnalysisInput& item : items)
-    text_hashes.push_back(normalized_text_hash(item.parsed.text));
-  return find_version_groups(items, text_hashes);
-}
-
-Groups find_version_groups(const std::vector<AnalysisInput>& items,
-                           const std::vector<std::string>& text_hashes) {
   struct Family {
     std::vector<size_t> members;
     bool explicit_marker = false;
@@ -58,7 +48,8 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items,
     std::set<std::string> texts;
     for (size_t i : family.members) {
       names.insert(text::casefold(platform::path_to_utf8(items[i].path.filename())));
-      if (!text_hashes[i].empty()) texts.insert(text_hashes[i]);
+      const std::string& text_hash = items[i].summary.normalized_text_hash;
+      if (!text_hash.empty()) texts.insert(text_hash);
     }
     if (names.size() < 2 || texts.size() == 1) continue;
     groups.push_back(family.members);

@@ -44,13 +44,9 @@ VersionTitleKey version_title_key(const std::filesystem::path& path);
 // path) and title key of at least MIN_VERSION_KEY_LENGTH code points, kept
 // when they have two or more members, at least one explicit marker, file
 // names that differ after case folding, and either no readable text or more
-// than one distinct normalized text. Each group is ascending; groups are
-// ordered by their smallest index.
+// than one distinct normalized text (the summaries' normalized_text_hash).
+// Each group is ascending; groups are ordered by their smallest index.
 Groups find_version_groups(const std::vector<AnalysisInput>& items);
-
-// The same with normalized_text_hash of every item's text already computed.
-Groups find_version_groups(const std::vector<AnalysisInput>& items,
-                           const std::vector<std::string>& text_hashes);
 
 }  // namespace quorvane
 

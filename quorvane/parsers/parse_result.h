@@ -17,7 +17,8 @@ struct ParseResult {
   int64_t document_scale = 0;
   std::string scale_unit;
   std::string issue;
-  // The plain text read, for analysis only; never stored in a FileRecord.
+  // The plain text read, for analysis only; never stored in a FileRecord. A
+  // scan summarises it (TextSummary) and drops it as soon as the file is read.
   std::string text;
   std::vector<std::string> layout_warnings;
 

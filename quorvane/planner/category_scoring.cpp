@@ -76,11 +76,14 @@ std::string folder_text(const std::vector<std::string>& relative_parts) {
   return joined;
 }
 
+static_assert(CATEGORIES.size() == SCORED_CATEGORY_COUNT,
+              "a file's summary holds one body count per scored category");
+
 // Per-category counts of the keywords found in one normalised text.
-std::array<int, CATEGORIES.size()> keyword_counts(std::string_view normal_text) {
+BodyKeywordCounts keyword_counts(std::string_view normal_text) {
   const ScoringTables& t = tables();
   const std::vector<bool> found = t.keywords.find_in(normal_text);
-  std::array<int, CATEGORIES.size()> counts{};
+  BodyKeywordCounts counts{};
   for (size_t c = 0; c < CATEGORIES.size(); ++c) {
     for (size_t k : t.category_keywords[c]) counts[c] += found[k] ? 1 : 0;
   }
@@ -88,6 +91,11 @@ std::array<int, CATEGORIES.size()> keyword_counts(std::string_view normal_text) 
 }
 
 }  // namespace
+
+BodyKeywordCounts body_keyword_counts(std::string_view body) {
+  const std::string_view start = body.substr(0, text::byte_offset(body, BODY_SCAN_LENGTH));
+  return keyword_counts(normalize(start));
+}
 
 std::string root_folder_name(const AnalysisInput& item,
                              const std::vector<std::string>& relative_parts) {
@@ -108,14 +116,10 @@ std::string theme_anchor_text(const AnalysisInput& item,
 
 CategoryScores source_scores(const AnalysisInput& item) {
   const std::vector<std::string> parts = split_relative_path(item.record.relative_path);
-  const std::string& body = item.parsed.text;
-  const std::string_view body_start =
-      std::string_view(body).substr(0, text::byte_offset(body, BODY_SCAN_LENGTH));
-
   const auto theme = keyword_counts(normalize(theme_anchor_text(item, parts)));
   const auto folders = keyword_counts(normalize(folder_text(parts)));
   const auto name = keyword_counts(normalize(stem_of(parts.back())));
-  const auto body_counts = keyword_counts(normalize(body_start));
+  const BodyKeywordCounts& body_counts = item.summary.body_keyword_counts;
 
   CategoryScores scores;
   scores.reserve(CATEGORIES.size());

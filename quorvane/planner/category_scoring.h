@@ -46,8 +46,13 @@ std::string root_folder_name(const AnalysisInput& item,
 std::string theme_anchor_text(const AnalysisInput& item,
                               const std::vector<std::string>& relative_parts);
 
+// For each category of CATEGORIES, how many of its distinct keywords occur in
+// the normal form of the first BODY_SCAN_LENGTH code points of `body`.
+BodyKeywordCounts body_keyword_counts(std::string_view body);
+
 // The score of every category for one file. The relative path is taken from
-// item.record.relative_path, the body from item.parsed.text.
+// item.record.relative_path, the body's keyword hits from
+// item.summary.body_keyword_counts.
 CategoryScores source_scores(const AnalysisInput& item);
 
 // The name of the best-scoring category, or PENDING when the best score is

@@ -1,13 +1,18 @@
 #include "quorvane/scanner/scan_folder.h"
 
 #include <algorithm>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "quorvane/analyzers/analyze_documents.h"
 #include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/planner/plan_knowledge_bases.h"
+#include "quorvane/planner/summarize_text.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/classify.h"
 #include "quorvane/scanner/parallel_reader.h"
@@ -75,6 +80,38 @@ fs::path checked_root(const fs::path& folder) {
   return root;
 }
 
+// Reads files with `read` and summarises each text right away, on the
+// thread that read it, so that no text outlives its file: the reading handed
+// on has an empty text, and its summary waits here until the scan loop takes
+// it.
+class SummarizingReader {
+ public:
+  explicit SummarizingReader(ParallelReader::Read read) : read_(std::move(read)) {}
+
+  // Called from several threads at once.
+  ParseResult read(const fs::path& path) {
+    ParseResult parsed = read_(path);
+    TextSummary summary = summarize_text(parsed);
+    // Swapping frees the text's buffer; assigning "" could keep it.
+    std::string().swap(parsed.text);
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.insert_or_assign(path.native(), std::move(summary));
+    return parsed;
+  }
+
+  // The summary of a file whose reading was taken; each is taken once.
+  TextSummary take(const fs::path& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto node = waiting_.extract(path.native());
+    return node.empty() ? TextSummary{} : std::move(node.mapped());
+  }
+
+ private:
+  const ParallelReader::Read read_;
+  std::mutex mutex_;
+  std::unordered_map<fs::path::string_type, TextSummary> waiting_;
+};
+
 // Sorts by (relative path, file name), both case-folded, comparing code
 // points; records with equal keys keep their order.
 std::vector<FileRecord> sorted_records(std::vector<FileRecord> records) {
@@ -113,6 +150,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   if (options.parse_content) inputs.reserve(walk.files.size());
   // Files are read on background threads ahead of this loop; records,
   // access errors and progress reports still happen here, in walk order.
+  std::optional<SummarizingReader> summarizer;
   std::optional<ParallelReader> reader;
   if (options.parse_content) {
     ParallelReader::Read read = options.read;
@@ -121,8 +159,11 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         return read_isolated(path, program);
       };
     }
-    reader.emplace(walk.files, ParallelReader::default_threads(), std::move(read),
-                   platform::start_thread);
+    summarizer.emplace(std::move(read));
+    reader.emplace(
+        walk.files, ParallelReader::default_threads(),
+        [&summarizer](const fs::path& path) { return summarizer->read(path); },
+        platform::start_thread);
   }
   int64_t i = 0;
   for (const fs::path& path : walk.files) {
@@ -135,6 +176,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
       fields.scan_note = kind.note;
       if (options.parse_content) {
         ParseResult parsed = reader->take(static_cast<size_t>(i - 1));
+        TextSummary summary = summarizer->take(path);
         fields.parse_status = parsed.status;
         fields.content_length = parsed.content_length;
         fields.document_scale = parsed.document_scale;
@@ -142,7 +184,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         fields.parse_issue = parsed.issue;
         FileRecord record = FileRecord::from_path(path, root, std::move(fields));
         records.push_back(record);
-        inputs.push_back(AnalysisInput{path, std::move(record), std::move(parsed)});
+        inputs.push_back(
+            AnalysisInput{path, std::move(record), std::move(parsed), std::move(summary)});
       } else {
         records.push_back(FileRecord::from_path(path, root, std::move(fields)));
       }

@@ -11,7 +11,8 @@
 
 namespace quorvane::testing {
 
-// A file that was read, with everything the analysis looks at. `path` is
+// A file that was read, with everything the analysis looks at; its text is
+// summarised as the scanner does. `path` is
 // UTF-8 text; the record's file name and relative path follow from it.
 struct Doc {
   std::string path = "/资料/制度/员工手册.docx";
@@ -39,6 +40,7 @@ inline AnalysisInput input(const Doc& d) {
   item.parsed.content_length = d.content_length;
   item.parsed.text = d.text;
   item.parsed.layout_warnings = d.warnings;
+  item.summary = summarize_for_analysis(d.text);
   return item;
 }
 

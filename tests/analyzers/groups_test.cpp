@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,32 @@ TEST(FindDuplicateGroups, Cases) {
     }));
     EXPECT_EQ(groups, (Groups{{0, 3}, {1, 2}}));
   }
+}
+
+TEST(FindDuplicateGroups, HashesOnlyFilesWhoseSizeAnotherFileShares) {
+  // This hasher gives every file the same digest, so every file it is asked
+  // about joins one group; files of a size no other file has must not be
+  // asked about at all (nor opened: none of these paths exists).
+  std::mutex mutex;
+  std::multiset<std::string> hashed;
+  const ByteHasher same_digest = [&](const std::filesystem::path& path) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    hashed.insert(platform::path_to_utf8(path.filename()));
+    return std::string(64, '0');
+  };
+  auto sized = [](std::string name, int64_t size) {
+    return with(Doc{}, [&](Doc& d) {
+      d.path = "/不存在/" + name;
+      d.size_bytes = size;
+      d.text = "";
+    });
+  };
+  const auto groups = find_duplicate_groups(
+      inputs({sized("a.bin", 5), sized("b.bin", 7), sized("c.bin", 5), sized("d.bin", 0),
+              sized("e.bin", 0), sized("f.bin", 9), sized("g.bin", 5)}),
+      same_digest);
+  EXPECT_EQ(hashed, (std::multiset<std::string>{"a.bin", "c.bin", "g.bin"}));
+  EXPECT_EQ(groups, (Groups{{0, 2, 6}}));
 }
 
 TEST(ChoosePrimary, ScoresInOrder) {

@@ -8,13 +8,14 @@
 
 #include "quorvane/analyzers/analysis_input.h"
 #include "quorvane/models/file_record.h"
+#include "quorvane/planner/summarize_text.h"
 #include "quorvane/platform/platform.h"
 
 namespace quorvane::testing {
 
 // The input of a file at `relative` (with "/" separators) under a scanned
 // folder whose path ends in `root` (possibly several folders), with body
-// text `body`.
+// text `body`, summarised as the scanner does.
 inline AnalysisInput file_input(std::string_view root, std::string_view relative,
                                 std::string body = "") {
   AnalysisInput item;
@@ -26,6 +27,7 @@ inline AnalysisInput file_input(std::string_view root, std::string_view relative
   item.record.file_name =
       std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
   item.parsed.text = std::move(body);
+  item.summary = summarize_text(item.parsed);
   return item;
 }
 
