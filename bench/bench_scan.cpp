@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "quorvane/parsers/parse_document.h"
-#include "quorvane/scanner/reader_process.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/support/pdf_writer.h"
 
@@ -211,9 +210,7 @@ int main(int argc, char** argv) {
   const double in_process_s = std::chrono::duration<double>(clock::now() - t0).count();
 
   quorvane::ScanOptions isolated;
-  isolated.read = [](const fs::path& path) {
-    return quorvane::read_isolated(path, QUORVANE_READER_PROGRAM);
-  };
+  isolated.reader_program = QUORVANE_READER_PROGRAM;
   t0 = clock::now();
   const quorvane::ScanResult result = quorvane::scan_folder(folder, isolated);
   const double scan_s = std::chrono::duration<double>(clock::now() - t0).count();

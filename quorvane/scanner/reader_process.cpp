@@ -64,7 +64,7 @@ ReaderProcess::~ReaderProcess() = default;
 
 int64_t ReaderProcess::process_id() const { return child_ ? child_->id() : 0; }
 
-ParseResult ReaderProcess::read(const fs::path& path) {
+FileReading ReaderProcess::read(const fs::path& path) {
   if (!child_) {
     platform::ChildOptions options;
     options.memory_cap_bytes = kSanitized ? 0 : budgets_.memory_bytes;
@@ -72,14 +72,14 @@ ParseResult ReaderProcess::read(const fs::path& path) {
       child_ =
           std::make_unique<platform::ChildProcess>(program_, std::vector<std::string>{}, options);
     } catch (const OSError& error) {
-      return special_result(failure_issue(MissingComponentError(error.what())));
+      return FileReading{special_result(failure_issue(MissingComponentError(error.what()))), {}};
     }
   }
   const auto deadline = platform::ChildProcess::Clock::now() + budgets_.time_per_file;
   // Any failure ends this process; the next file gets a fresh one.
   auto fail = [&](const char* issue) {
     child_.reset();
-    return special_result(issue);
+    return FileReading{special_result(issue), {}};
   };
   if (!child_->write_all(encode_request(path))) return fail(CRASH_ISSUE);
 
@@ -104,9 +104,9 @@ ParseResult ReaderProcess::read(const fs::path& path) {
   }
 }
 
-ParseResult read_isolated(const fs::path& path, const fs::path& program,
+FileReading read_isolated(const fs::path& path, const fs::path& program,
                           const ReaderBudgets& budgets) {
-  if (!reads_in_reader_process(path)) return parse_document(path);
+  if (!reads_in_reader_process(path)) return read_and_summarize(path, parse_document);
   // One reader process per reading thread; it ends with the thread.
   thread_local std::unique_ptr<ReaderProcess> reader;
   thread_local fs::path reader_program;
@@ -137,20 +137,20 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
     } catch (const ValueError&) {
       return 1;  // the parent sees the reply missing and reports the file
     }
-    ParseResult result;
+    FileReading reading;
     try {
       if (before_read) before_read(path);
-      result = parse_document(path);
+      reading = read_and_summarize(path, parse_document);
     } catch (const std::bad_alloc&) {
-      result = special_result("文件读取异常（MemoryError）");
+      reading = FileReading{special_result("文件读取异常（MemoryError）"), {}};
     } catch (const std::exception& failure) {
-      result = special_result(failure_issue(failure));
+      reading = FileReading{special_result(failure_issue(failure)), {}};
     }
     std::string reply;
     try {
-      reply = encode_reply(result);
+      reply = encode_reply(reading);
     } catch (const std::bad_alloc&) {
-      reply = encode_reply(special_result("文件读取异常（MemoryError）"));
+      reply = encode_reply(FileReading{special_result("文件读取异常（MemoryError）"), {}});
     }
     if (std::fwrite(reply.data(), 1, reply.size(), out) != reply.size() || std::fflush(out) != 0) {
       return 1;

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "quorvane/parsers/parse_result.h"
 #include "quorvane/platform/child_process.h"
+#include "quorvane/scanner/file_reading.h"
 
 namespace quorvane {
 
@@ -53,13 +53,14 @@ class ReaderProcess {
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;
 
-  // The reading of `path`, as parse_document gives it. A file the process
+  // The reading of `path`, as read_and_summarize with parse_document gives
+  // it, made in the reader process. A file the process
   // does not finish within the time budget, a process that crashes or dies,
   // and a reply that is malformed or truncated each end that process and
   // give a SPECIAL result with TIMEOUT_ISSUE or CRASH_ISSUE; the next read
   // starts a new one. When no process can be started the file gets the
   // missing-component failure text. Never throws for the file's reasons.
-  ParseResult read(const std::filesystem::path& path);
+  FileReading read(const std::filesystem::path& path);
 
   // The running process's identifier, or 0 when none runs.
   int64_t process_id() const;
@@ -70,10 +71,11 @@ class ReaderProcess {
   std::unique_ptr<platform::ChildProcess> child_;
 };
 
-// Reads `path`: in this thread's reader process (started with `program` and
-// `budgets`) when reads_in_reader_process(path), else with parse_document.
-// Each thread keeps its own reader process until it ends.
-ParseResult read_isolated(const std::filesystem::path& path, const std::filesystem::path& program,
+// Reads and summarises `path`: in this thread's reader process (started
+// with `program` and `budgets`) when reads_in_reader_process(path), else here
+// with parse_document. Each thread keeps its own reader process until it
+// ends.
+FileReading read_isolated(const std::filesystem::path& path, const std::filesystem::path& program,
                           const ReaderBudgets& budgets = {});
 
 // The main function of the reader program: reads request frames from

@@ -83,16 +83,25 @@ std::string encode_request(const std::filesystem::path& path) {
   return frame(FrameKind::kRequest, payload);
 }
 
-std::string encode_reply(const ParseResult& result) {
+std::string encode_reply(const FileReading& reading) {
+  const ParseResult& result = reading.parsed;
+  const TextSummary& summary = reading.summary;
   std::string payload;
   put_bytes(payload, result.status);
   put_u64(payload, static_cast<uint64_t>(result.content_length));
   put_u64(payload, static_cast<uint64_t>(result.document_scale));
   put_bytes(payload, result.scale_unit);
   put_bytes(payload, result.issue);
-  put_bytes(payload, result.text);
   put_u64(payload, result.layout_warnings.size());
   for (const std::string& warning : result.layout_warnings) put_bytes(payload, warning);
+  put_u64(payload, static_cast<uint64_t>(summary.garbled.considered));
+  put_u64(payload, static_cast<uint64_t>(summary.garbled.suspicious));
+  for (const int64_t count : summary.sensitive_counts)
+    put_u64(payload, static_cast<uint64_t>(count));
+  put_bytes(payload, summary.normalized_text_hash);
+  for (const int32_t count : summary.body_keyword_counts) {
+    put_u64(payload, static_cast<uint64_t>(static_cast<int64_t>(count)));
+  }
   return frame(FrameKind::kReply, payload);
 }
 
@@ -121,26 +130,44 @@ std::filesystem::path decode_request(std::string_view payload) {
   return std::filesystem::path(native);
 }
 
-ParseResult decode_reply(std::string_view payload) {
+FileReading decode_reply(std::string_view payload) {
   Payload in(payload);
-  ParseResult result;
+  FileReading reading;
+  ParseResult& result = reading.parsed;
+  TextSummary& summary = reading.summary;
   result.status = in.bytes();
   result.content_length = in.i64();
   result.document_scale = in.i64();
   result.scale_unit = in.bytes();
   result.issue = in.bytes();
-  result.text = in.bytes();
   const uint64_t warnings = in.u64();
   // Each warning takes at least its 8-byte length, so the count is bounded
   // by the payload before anything is reserved.
   if (warnings > payload.size() / 8) throw ValueError("读取进程的回复格式不正确");
   for (uint64_t i = 0; i < warnings; ++i) result.layout_warnings.push_back(in.bytes());
+  summary.garbled.considered = in.i64();
+  summary.garbled.suspicious = in.i64();
+  bool counts_valid = summary.garbled.considered >= 0 && summary.garbled.suspicious >= 0;
+  for (int64_t& count : summary.sensitive_counts) {
+    count = in.i64();
+    counts_valid = counts_valid && count >= 0;
+  }
+  summary.normalized_text_hash = in.bytes();
+  for (int32_t& count : summary.body_keyword_counts) {
+    const int64_t value = in.i64();
+    counts_valid = counts_valid && value >= 0 && value <= INT32_MAX;
+    count = static_cast<int32_t>(value);
+  }
   in.finish();
+  const std::string& hash = summary.normalized_text_hash;
+  const bool hash_valid =
+      hash.empty() ||
+      (hash.size() == 64 && hash.find_first_not_of("0123456789abcdef") == std::string::npos);
   if ((result.status != DIRECT && result.status != SPECIAL && result.status != UNAVAILABLE) ||
-      result.content_length < 0 || result.document_scale < 0) {
+      result.content_length < 0 || result.document_scale < 0 || !counts_valid || !hash_valid) {
     throw ValueError("读取进程的回复格式不正确");
   }
-  return result;
+  return reading;
 }
 
 }  // namespace quorvane

@@ -3,8 +3,8 @@
 // Every message is one frame: the magic "QVRD", the protocol version, the
 // kind and the payload length (little-endian, 4 + 4 + 4 + 8 bytes), then the
 // payload. A request carries the path of one file; a reply carries the
-// ParseResult of that file. Nothing in a reply is trusted: a frame of the
-// wrong magic, version or kind, a payload longer than MAX_PAYLOAD, or a
+// FileReading of that file (its reading without the text, and the summary). Nothing in a reply is
+// trusted: a frame of the wrong magic, version or kind, a payload longer than MAX_PAYLOAD, or a
 // payload that does not decode exactly is an error.
 
 #ifndef QUORVANE_SCANNER_READER_PROTOCOL_H_
@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "quorvane/parsers/parse_result.h"
+#include "quorvane/scanner/file_reading.h"
 
 namespace quorvane {
 
-inline constexpr uint32_t READER_PROTOCOL_VERSION = 1;
+inline constexpr uint32_t READER_PROTOCOL_VERSION = 2;
 inline constexpr size_t FRAME_HEADER_SIZE = 20;
 // Text beyond the readers' own cap never comes back, so a longer payload is
 // a broken reply.
@@ -30,8 +30,8 @@ enum class FrameKind : uint32_t { kRequest = 1, kReply = 2 };
 // The frame of a request to read `path`.
 std::string encode_request(const std::filesystem::path& path);
 
-// The frame of a reply carrying `result`.
-std::string encode_reply(const ParseResult& result);
+// The frame of a reply carrying `reading`.
+std::string encode_reply(const FileReading& reading);
 
 // The payload length of a frame whose header is `header` (FRAME_HEADER_SIZE
 // bytes) and whose kind must be `kind`. Throws ValueError otherwise.
@@ -40,8 +40,8 @@ uint64_t decode_header(std::string_view header, FrameKind kind);
 // The path of a request payload. Throws ValueError when malformed.
 std::filesystem::path decode_request(std::string_view payload);
 
-// The result of a reply payload. Throws ValueError when malformed.
-ParseResult decode_reply(std::string_view payload);
+// The reading of a reply payload. Throws ValueError when malformed.
+FileReading decode_reply(std::string_view payload);
 
 }  // namespace quorvane
 

@@ -12,9 +12,9 @@
 #include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/planner/plan_knowledge_bases.h"
-#include "quorvane/planner/summarize_text.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/classify.h"
+#include "quorvane/scanner/file_reading.h"
 #include "quorvane/scanner/parallel_reader.h"
 #include "quorvane/scanner/reader_process.h"
 #include "quorvane/text/unicode.h"
@@ -80,23 +80,20 @@ fs::path checked_root(const fs::path& folder) {
   return root;
 }
 
-// Reads files with `read` and summarises each text right away, on the
-// thread that read it, so that no text outlives its file: the reading handed
-// on has an empty text, and its summary waits here until the scan loop takes
-// it.
+// Reads and summarises files with `read` (where the text is read, so that
+// no text outlives its file) and hands on each reading; its summary waits
+// here until the scan loop takes it.
 class SummarizingReader {
  public:
-  explicit SummarizingReader(ParallelReader::Read read) : read_(std::move(read)) {}
+  using Read = std::function<FileReading(const fs::path&)>;
+  explicit SummarizingReader(Read read) : read_(std::move(read)) {}
 
   // Called from several threads at once.
   ParseResult read(const fs::path& path) {
-    ParseResult parsed = read_(path);
-    TextSummary summary = summarize_text(parsed);
-    // Swapping frees the text's buffer; assigning "" could keep it.
-    std::string().swap(parsed.text);
+    FileReading reading = read_(path);
     std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.insert_or_assign(path.native(), std::move(summary));
-    return parsed;
+    waiting_.insert_or_assign(path.native(), std::move(reading.summary));
+    return std::move(reading.parsed);
   }
 
   // The summary of a file whose reading was taken; each is taken once.
@@ -107,7 +104,7 @@ class SummarizingReader {
   }
 
  private:
-  const ParallelReader::Read read_;
+  const Read read_;
   std::mutex mutex_;
   std::unordered_map<fs::path::string_type, TextSummary> waiting_;
 };
@@ -153,9 +150,13 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::optional<SummarizingReader> summarizer;
   std::optional<ParallelReader> reader;
   if (options.parse_content) {
-    ParallelReader::Read read = options.read;
-    if (!read) {
-      read = [program = default_reader_program()](const fs::path& path) {
+    SummarizingReader::Read read;
+    if (options.read) {
+      read = [&options](const fs::path& path) { return read_and_summarize(path, options.read); };
+    } else {
+      fs::path program =
+          options.reader_program.empty() ? default_reader_program() : options.reader_program;
+      read = [program = std::move(program)](const fs::path& path) {
         return read_isolated(path, program);
       };
     }

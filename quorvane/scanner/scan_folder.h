@@ -24,10 +24,13 @@ struct ScanOptions {
   ProgressCallback progress_callback;  // empty: nothing is reported
   // The analysis time as ISO-8601; empty means the current time.
   std::string now;
-  // Reads one file, from several threads at once. Empty: files read through
-  // a document library are read in reader processes running the reader
-  // program beside this program, the others here (read_isolated).
+  // Reads one file in this process, from several threads at once (tests
+  // use it). Empty: files read through a document library are read in
+  // reader processes running `reader_program`, the others here
+  // (read_isolated).
   std::function<ParseResult(const std::filesystem::path&)> read;
+  // The reader program; empty: the one beside this program.
+  std::filesystem::path reader_program;
 };
 
 // Resolves `folder`, walks it read-only, reads and judges every kept file and

@@ -62,19 +62,23 @@ bool alive(pid_t pid) {
 }
 
 TEST(ReaderProtocol, RoundTrips) {
-  ParseResult result;
+  FileReading reading;
+  ParseResult& result = reading.parsed;
   result.status = SPECIAL;
   result.content_length = 12;
   result.document_scale = 3;
   result.scale_unit = "页";
-  result.issue = "问题";
-  result.text = std::string("正文\0含零字节", 17);
+  result.issue = std::string("问题\0含零字节", 17);
   result.layout_warnings = {"警告一", ""};
-  const std::string reply = encode_reply(result);
+  reading.summary.garbled = {100, 7};
+  reading.summary.sensitive_counts[2] = 5;
+  reading.summary.normalized_text_hash = std::string(64, 'a');
+  reading.summary.body_keyword_counts[8] = 3;
+  const std::string reply = encode_reply(reading);
   const uint64_t length =
       decode_header(std::string_view(reply).substr(0, FRAME_HEADER_SIZE), FrameKind::kReply);
   ASSERT_EQ(length, reply.size() - FRAME_HEADER_SIZE);
-  EXPECT_EQ(decode_reply(std::string_view(reply).substr(FRAME_HEADER_SIZE)), result);
+  EXPECT_EQ(decode_reply(std::string_view(reply).substr(FRAME_HEADER_SIZE)), reading);
 
   const fs::path path = fs::path("/数据/报告 (终稿).pdf");
   const std::string request = encode_request(path);
@@ -82,8 +86,8 @@ TEST(ReaderProtocol, RoundTrips) {
 }
 
 TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
-  ParseResult good;
-  good.status = DIRECT;
+  FileReading good;
+  good.parsed.status = DIRECT;
   const std::string reply = encode_reply(good);
   const std::string header = reply.substr(0, FRAME_HEADER_SIZE);
   const std::string payload = reply.substr(FRAME_HEADER_SIZE);
@@ -99,15 +103,21 @@ TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
   }
   EXPECT_THROW(decode_header(header, FrameKind::kRequest), ValueError);
 
-  ParseResult bad_status = good;
-  bad_status.status = "随便";
-  ParseResult negative = good;
-  negative.content_length = -1;
+  FileReading bad_status = good;
+  bad_status.parsed.status = "随便";
+  FileReading negative = good;
+  negative.parsed.content_length = -1;
+  FileReading negative_count = good;
+  negative_count.summary.sensitive_counts[0] = -1;
+  FileReading bad_hash = good;
+  bad_hash.summary.normalized_text_hash = "not a hash";
   const std::vector<std::string> payloads = {
       payload.substr(0, payload.size() - 1),  // truncated
       payload + "x",                          // trailing bytes
       encode_reply(bad_status).substr(FRAME_HEADER_SIZE),
       encode_reply(negative).substr(FRAME_HEADER_SIZE),
+      encode_reply(negative_count).substr(FRAME_HEADER_SIZE),
+      encode_reply(bad_hash).substr(FRAME_HEADER_SIZE),
       std::string(8, '\xFF'),  // a length beyond the payload
   };
   for (const std::string& p : payloads) EXPECT_THROW(decode_reply(p), ValueError);
@@ -135,8 +145,9 @@ TEST(ReaderProcess, ReadsLikeReadingInProcess) {
   TempDir dir;
   ReaderProcess reader(default_reader_program());
   for (const fs::path& path : mixed_folder(dir)) {
-    EXPECT_EQ(reader.read(path), parse_document(path)) << path;
-    EXPECT_EQ(read_isolated(path, default_reader_program()), parse_document(path)) << path;
+    const FileReading expected = read_and_summarize(path, parse_document);
+    EXPECT_EQ(reader.read(path), expected) << path;
+    EXPECT_EQ(read_isolated(path, default_reader_program()), expected) << path;
   }
 }
 
@@ -160,7 +171,7 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   TempDir dir;
   const fs::path good = dir.path() / "好.docx";
   testing::write_zip(good, testing::docx_members("<w:p><w:r><w:t>正常</w:t></w:r></w:p>"));
-  const ParseResult expected = parse_document(good);
+  const FileReading expected = read_and_summarize(good, parse_document);
   ReaderBudgets budgets;
   budgets.time_per_file = 1500ms;
   budgets.memory_bytes = int64_t{512} << 20;
@@ -178,7 +189,7 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   const std::vector<pid_t> before = children_of(::getpid());
   for (const auto& c : cases) {
     const fs::path path = dir.write(c.name, "x");
-    EXPECT_EQ(reader.read(path), special_result(c.issue)) << c.name;
+    EXPECT_EQ(reader.read(path), (FileReading{special_result(c.issue), {}})) << c.name;
     EXPECT_EQ(reader.process_id(), 0) << c.name;  // that process is gone
     EXPECT_EQ(children_of(::getpid()), before) << c.name;
     // The next file reads normally in a fresh process.
@@ -194,8 +205,8 @@ TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
   ReaderBudgets budgets;
   budgets.memory_bytes = int64_t{512} << 20;
   ReaderProcess reader(TESTING_READER, budgets);
-  const ParseResult result = reader.read(dir.write("e.qvtest-hog.pdf", "x"));
-  EXPECT_EQ(result, special_result("文件读取异常（MemoryError）"));
+  const FileReading result = reader.read(dir.write("e.qvtest-hog.pdf", "x"));
+  EXPECT_EQ(result.parsed, special_result("文件读取异常（MemoryError）"));
 #endif
 }
 
@@ -203,7 +214,7 @@ TEST(ReaderProcess, AMissingReaderProgramIsAMissingComponent) {
   TempDir dir;
   ReaderProcess reader(dir.path() / "no-such-reader");
   const fs::path path = dir.write("a.pdf", "x");
-  EXPECT_EQ(reader.read(path), special_result("缺少本地解析组件，请重新安装完整工具"));
+  EXPECT_EQ(reader.read(path).parsed, special_result("缺少本地解析组件，请重新安装完整工具"));
 }
 
 TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
