@@ -30,7 +30,16 @@ std::string hero(const ScanResult& result, const std::string& company, const std
   html += "<h1>Quorvane报告</h1>\n";
   html += "<p class=\"subtitle\">本次共盘点 " + count_text(result.total_files()) + " 份资料</p>\n";
   html += "<div class=\"hero-meta\"><span>体检日期：" + date + "</span><span>体检范围：" +
-          escape(folder_name(result.root)) + "</span></div>\n";
+          escape(folder_name(result.root)) + "</span>";
+  // Files and folders the walk could not reach are not in the counts; the
+  // report says so rather than present an incomplete count as complete.
+  if (!result.access_errors.empty()) {
+    html += "<span>" +
+            escape("另有" + count_text(static_cast<int64_t>(result.access_errors.size())) +
+                   "处文件夹或文件无法访问，未计入本次体检。") +
+            "</span>";
+  }
+  html += "</div>\n";
   html += std::string("<div class=\"brand-line\">") + BRAND_NAME +
           "<br><span style=\"font-weight:400;font-size:14px;opacity:.8\">" + BRAND_POSITIONING +
           "</span></div>\n";

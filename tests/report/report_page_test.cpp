@@ -225,6 +225,20 @@ TEST(RenderReport, EmptyScan) {
             std::string::npos);
 }
 
+TEST(RenderReport, ScopeNamesWhatCouldNotBeReached) {
+  ScanResult result = scan_of({});
+  const std::string complete = render_report(result, std::nullopt, fixed_moment);
+  EXPECT_EQ(complete.find("无法访问"), std::string::npos);
+
+  result.access_errors.assign(1234, "/data/合同/锁定: [Errno 13] Permission denied");
+  const std::string page = render_report(result, std::nullopt, fixed_moment);
+  EXPECT_NE(page.find("<span>体检范围：合同</span><span>另有1,234处文件夹或文件无法访问，"
+                      "未计入本次体检。</span></div>"),
+            std::string::npos);
+  // The error texts themselves are never shown.
+  EXPECT_EQ(page.find("Permission denied"), std::string::npos);
+}
+
 TEST(RenderReport, CompanyOfBlanksGivesBareTitle) {
   const std::string page = render_report(scan_of({}), "   ", fixed_moment);
   EXPECT_NE(page.find("<title>Quorvane报告</title>"), std::string::npos);
