@@ -37,6 +37,8 @@ QUORVANE_DEFINE_ERROR(IsADirectoryError, OSError);
 // The operating system refused access (permissions, or a lock by another
 // program).
 QUORVANE_DEFINE_ERROR(PermissionError, OSError);
+// A device, pipe or socket where a document was expected; it is never read.
+QUORVANE_DEFINE_ERROR(SpecialFileError, OSError);
 
 // An invalid value: bad arguments, or invalid data met while decoding.
 QUORVANE_DEFINE_ERROR(ValueError, Error);

@@ -57,8 +57,28 @@ FileStatus file_status(const fs::path& path) {
 std::FILE* open_read_only(const fs::path& path) {
   // Without O_NONBLOCK, opening a named pipe waits for a writer forever. The
   // flag changes nothing for regular files.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#ifdef O_NOATIME
+  // An audit should not change when the files were last read. The system
+  // allows this only to the file's owner; others open without it.
+  int fd = ::open(path.c_str(), flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
+#else
+  int fd = ::open(path.c_str(), flags);
+#endif
   if (fd < 0) throw_errno(errno, path);
+  // Only regular files are read: a device, pipe or socket named like a
+  // document could be read without end or change state when read.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw_errno(err, path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw SpecialFileError("不是普通文件：'" + path_to_utf8(path) + "'");
+  }
   std::FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
     const int err = errno;

@@ -9,6 +9,9 @@
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
 
+#include <io.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -74,6 +77,13 @@ std::FILE* open_read_only(const fs::path& path) {
   std::FILE* file = _wfopen(long_path(path).c_str(), L"rb");
   if (file == nullptr) {
     throw_os_error(std::error_code(errno, std::generic_category()), path);
+  }
+  // Only files on a disk are read, never a device or pipe named like a
+  // document.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    throw SpecialFileError("不是普通文件：'" + path_to_utf8(path) + "'");
   }
   return file;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -103,25 +104,21 @@ TEST(ParseDocument, UnreadableFileIsAccessRefused) {
   EXPECT_EQ(r.issue, "文件无法访问，请检查权限或是否被占用");
 }
 
-TEST(ParseDocument, NamedPipesWithoutWriterDoNotBlock) {
-  struct Case {
-    const char* name;
-    const char* status;
-    const char* issue_prefix;
-  } cases[] = {
-      {"pipe.txt", DIRECT, ""},
-      {"pipe.docx", SPECIAL, "文件可能损坏或格式异常（"},
-      {"pipe.pdf", SPECIAL, "文件可能损坏或格式异常（"},
-  };
+TEST(ParseDocument, PipesAndDevicesNamedLikeDocumentsAreNeverRead) {
+  const char* const special = "文件可能损坏或格式异常（SpecialFileError）";
   TempDir dir;
-  for (const Case& c : cases) {
-    const auto path = dir.path() / c.name;
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
-    const ParseResult r = parse_document(path);
-    EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_TRUE(r.issue.starts_with(c.issue_prefix)) << c.name << r.issue;
-    EXPECT_EQ(r.text, "") << c.name;
+  // A named pipe without writer: opening must not wait for one.
+  for (const char* name : {"pipe.txt", "pipe.docx", "pipe.pdf"}) {
+    const auto path = dir.path() / name;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << name;
+    EXPECT_EQ(parse_document(path), special_result(special)) << name;
   }
+  // A character device that would give bytes without end.
+  const auto zero = dir.path() / "zero.txt";
+  if (::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+    GTEST_SKIP() << "跳过设备文件：没有创建设备文件的权限";
+  }
+  EXPECT_EQ(parse_document(zero), special_result(special));
 }
 
 TEST(FailureIssue, MapsEachKind) {
