@@ -1,7 +1,12 @@
+#include <cstdint>
 #include <optional>
+#include <string>
 
+#include "quorvane/errors.h"
+#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/parsers/read_file.h"
+#include "quorvane/platform/platform.h"
 #include "quorvane/text/codecs.h"
 #include "quorvane/text/unicode.h"
 
@@ -11,22 +16,36 @@ namespace {
 
 constexpr const char* kEncodingIssue = "文字编码异常，建议重新保存文件";
 
+// How many leading bytes decide whether a file is binary.
+constexpr size_t kBinaryCheckBytes = 4096;
+
+// Decoded text is at least half the size of its bytes (UTF-16 of ASCII), so
+// a file of more bytes than this holds more text than a reader keeps.
+constexpr uint64_t kMaxTextFileBytes = 2 * ooxml::MAX_TEXT_PART_BYTES;
+
 // A zero byte among the first 4096 bytes marks a binary file, unless the data
 // starts with a UTF-16 byte-order mark.
-bool looks_binary(const std::string& data) {
-  if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) return false;
-  return data.find('\0') < 4096;
+bool looks_binary(const std::string& prefix) {
+  if (prefix.starts_with("\xFF\xFE") || prefix.starts_with("\xFE\xFF")) return false;
+  return prefix.find('\0') < kBinaryCheckBytes;
 }
 
 }  // namespace
 
 ParseResult parse_text(const std::filesystem::path& path) {
-  const std::string data = read_file_bytes(path);
-  if (looks_binary(data)) return special_result(kEncodingIssue);
+  // The check reads the first bytes alone, so a binary or sparse file is
+  // refused without reading the rest.
+  if (looks_binary(read_file_prefix(path, kBinaryCheckBytes)))
+    return special_result(kEncodingIssue);
+  const std::string data = read_file_bytes(path, kMaxTextFileBytes);
+  if (looks_binary(data.substr(0, kBinaryCheckBytes))) return special_result(kEncodingIssue);
   std::optional<std::string> decoded = text::decode_utf8(data);
   if (!decoded) decoded = text::decode_gb18030(data);
   if (!decoded) decoded = text::decode_utf16(data);
   if (!decoded) return special_result(kEncodingIssue);
+  if (decoded->size() > ooxml::MAX_TEXT_PART_BYTES) {
+    throw TextLimitError("文件内容过大：'" + platform::path_to_utf8(path) + "'");
+  }
   ParseResult result;
   result.status = DIRECT;
   result.content_length = text::count_content_characters(*decoded);

@@ -121,6 +121,18 @@ TEST(ParseDocument, PipesAndDevicesNamedLikeDocumentsAreNeverRead) {
   EXPECT_EQ(parse_document(zero), special_result(special));
 }
 
+TEST(ParseText, HugeFilesAreJudgedWithoutReadingThemWhole) {
+  TempDir dir;
+  // 3 GB of zeros that take no room on disk: the first bytes show binary.
+  const auto sparse = dir.write("sparse.txt", "");
+  std::filesystem::resize_file(sparse, 3'000'000'000ULL);
+  EXPECT_EQ(parse_document(sparse), special_result("文字编码异常，建议重新保存文件"));
+  // Text first, then more than any reader keeps.
+  const auto huge = dir.write("huge.txt", std::string(8192, 'a'));
+  std::filesystem::resize_file(huge, 3'000'000'000ULL);
+  EXPECT_EQ(parse_document(huge), special_result("文件读取异常（TextLimitError）"));
+}
+
 TEST(FailureIssue, MapsEachKind) {
   struct Case {
     std::exception_ptr failure;
