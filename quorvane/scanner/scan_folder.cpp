@@ -156,9 +156,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
     } else {
       fs::path program =
           options.reader_program.empty() ? default_reader_program() : options.reader_program;
-      read = [program = std::move(program)](const fs::path& path) {
-        return read_isolated(path, program);
-      };
+      read = [program = std::move(program), budgets = options.reader_budgets](
+                 const fs::path& path) { return read_isolated(path, program, budgets); };
     }
     summarizer.emplace(std::move(read));
     reader.emplace(

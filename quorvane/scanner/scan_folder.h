@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quorvane/parsers/parse_result.h"
+#include "quorvane/scanner/reader_process.h"
 #include "quorvane/scanner/scan_result.h"
 
 namespace quorvane {
@@ -31,6 +32,8 @@ struct ScanOptions {
   std::function<ParseResult(const std::filesystem::path&)> read;
   // The reader program; empty: the one beside this program.
   std::filesystem::path reader_program;
+  // The time and memory each reader process may take for one file.
+  ReaderBudgets reader_budgets;
 };
 
 // Resolves `folder`, walks it read-only, reads and judges every kept file and

@@ -167,6 +167,29 @@ TEST(ReaderProcess, AScanGivesTheSameResultAsReadingInProcess) {
   EXPECT_EQ(scan_folder(dir.path(), isolated), scan_folder(dir.path(), in_process));
 }
 
+TEST(ReaderProcess, HostileFilesCostOnlyThemselvesInAScan) {
+  TempDir dir;
+  // Forms nested ten wide and six deep: a million draws from 2 KB.
+  dir.write("嵌套.pdf", testing::make_nested_forms_pdf(10, 6));
+  dir.write("正常.pdf", testing::make_pdf({"An ordinary report page."}));
+  dir.write("说明.txt", "普通的说明文字");
+  ScanOptions options;
+  options.now = "2026-01-01T00:00:00+08:00";
+  options.reader_budgets.time_per_file = 2s;
+  const std::vector<pid_t> before = children_of(::getpid());
+  const ScanResult result = scan_folder(dir.path(), options);
+  ASSERT_EQ(result.records.size(), 3u);
+  for (const FileRecord& record : result.records) {
+    if (record.file_name == "嵌套.pdf") {
+      EXPECT_EQ(record.parse_issue, TIMEOUT_ISSUE);
+    } else {
+      EXPECT_EQ(record.parse_status, DIRECT) << record.file_name;
+    }
+  }
+  // The scan's reader processes ended with its reading threads.
+  EXPECT_EQ(children_of(::getpid()), before);
+}
+
 TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   TempDir dir;
   const fs::path good = dir.path() / "好.docx";

@@ -13,6 +13,11 @@ namespace quorvane::testing {
 // text gives a page without text).
 std::string make_pdf(const std::vector<std::string>& pages);
 
+// A one-page PDF of a few kilobytes whose page draws a form that draws the
+// next form `width` times, `depth` levels deep, the last one drawing text:
+// width^depth draws for any reader that follows them all.
+std::string make_nested_forms_pdf(int width, int depth);
+
 }  // namespace quorvane::testing
 
 #endif  // QUORVANE_TESTS_SUPPORT_PDF_WRITER_H_
