@@ -19,12 +19,32 @@ namespace {
 
 constexpr const char* kEncryptedIssue = "文件已加密，需要提供可读取版本";
 
-// The PDF library reports syntax problems on stderr by default; damaged
-// files are common input, so its messages are dropped.
-void silence_library_messages() {
+// A one-page PDF without content, the least that makes the library set up
+// a page's graphics state.
+constexpr char kBlankPage[] =
+    "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+    "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+    "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]>> endobj\n"
+    "trailer <</Root 1 0 R>>\n";
+
+// Prepares the PDF library once, before any document is read:
+//  - it reports syntax problems on stderr by default; damaged files are
+//    common input, so its messages are dropped;
+//  - it builds the colour profiles every page's graphics state starts from
+//    on first use, in shared variables and without a lock, so two threads
+//    reading their first pages at once race; a blank page read here first
+//    builds them while no other reader can start.
+void prepare_library() {
   static std::once_flag once;
-  std::call_once(
-      once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+  std::call_once(once, [] {
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    std::unique_ptr<poppler::document> blank(
+        poppler::document::load_from_raw_data(kBlankPage, sizeof kBlankPage - 1));
+    if (blank && blank->pages() > 0) {
+      const std::unique_ptr<poppler::page> page(blank->create_page(0));
+      if (page) page->text();
+    }
+  });
 }
 
 // The text of one page as valid UTF-8; false when the page cannot be read.
@@ -40,7 +60,7 @@ bool page_text(const poppler::document& document, int index, std::string& out) {
 }  // namespace
 
 ParseResult parse_pdf(const std::filesystem::path& path) {
-  silence_library_messages();
+  prepare_library();
   const std::string data = read_file_bytes(path);
   poppler::byte_array bytes(data.begin(), data.end());
   std::unique_ptr<poppler::document> document(poppler::document::load_from_data(&bytes));

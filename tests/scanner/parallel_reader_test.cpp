@@ -111,18 +111,23 @@ std::vector<fs::path> write_mixed_folder(const TempDir& dir) {
 TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
   TempDir dir;
   const std::vector<fs::path> paths = write_mixed_folder(dir);
+  // Read in parallel first, so that the libraries' lazily built shared
+  // state is first built on several threads at once.
+  std::vector<std::vector<ParseResult>> parallel;
+  run_with_watchdog(kLimit, [&] {
+    for (size_t threads : {size_t{4}, size_t{2}}) {
+      ParallelReader reader(paths, threads);
+      parallel.emplace_back();
+      for (size_t i = 0; i < paths.size(); ++i) parallel.back().push_back(reader.take(i));
+    }
+  });
   std::vector<ParseResult> expected;
   for (const fs::path& path : paths) expected.push_back(parse_document(path));
   // Each format gives a real result, not only failures.
   for (size_t i : {0, 3, 4, 5, 6}) EXPECT_EQ(expected[i].status, DIRECT) << paths[i];
-  run_with_watchdog(kLimit, [&] {
-    for (size_t threads : {size_t{2}, size_t{4}}) {
-      ParallelReader reader(paths, threads);
-      for (size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(reader.take(i), expected[i]) << threads << " " << paths[i];
-      }
-    }
-  });
+  for (const std::vector<ParseResult>& results : parallel) {
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(results[i], expected[i]) << paths[i];
+  }
 }
 
 TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
