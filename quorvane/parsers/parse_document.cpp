@@ -3,7 +3,7 @@
 #include <new>
 
 #include "quorvane/errors.h"
-#include "quorvane/models/file_record.h"
+#include "quorvane/models/file_types.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
@@ -11,20 +11,27 @@ namespace quorvane {
 
 namespace {
 
-using Reader = ParseResult (*)(const std::filesystem::path&);
+using ReadFile = ParseResult (*)(const std::filesystem::path&);
 
-struct ParserRow {
-  const char* extension;
-  Reader reader;
-};
-
-// Lower-case extension to reader, read in order.
-constexpr ParserRow PARSERS[] = {
-    {".docx", parse_docx}, {".pdf", parse_pdf},  {".xlsx", parse_xlsx},
-    {".pptx", parse_pptx}, {".txt", parse_text}, {".md", parse_text},
-};
-
-constexpr const char* LEGACY_EXTENSIONS[] = {".doc", ".ppt", ".xls"};
+// The function of each reader that reads.
+ReadFile reader_function(Reader reader) {
+  switch (reader) {
+    case Reader::kText:
+      return parse_text;
+    case Reader::kPdf:
+      return parse_pdf;
+    case Reader::kWord:
+      return parse_docx;
+    case Reader::kExcel:
+      return parse_xlsx;
+    case Reader::kPowerPoint:
+      return parse_pptx;
+    case Reader::kNone:
+    case Reader::kLegacy:
+      break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -77,18 +84,15 @@ std::string normalize_text(const std::vector<std::string>& parts) {
 }
 
 ParseResult parse_document(const std::filesystem::path& path) {
-  const std::string extension = extension_of(platform::path_to_utf8(path.filename()));
-  for (const ParserRow& row : PARSERS) {
-    if (extension != row.extension) continue;
+  const ExtensionRow& row = extension_row(platform::path_to_utf8(path.filename()));
+  if (const ReadFile read = reader_function(row.reader)) {
     try {
-      return row.reader(path);
+      return read(path);
     } catch (const std::exception& failure) {
       return special_result(failure_issue(failure));
     }
   }
-  for (const char* legacy : LEGACY_EXTENSIONS) {
-    if (extension == legacy) return special_result("旧版Office文件，建议转换为常用格式");
-  }
+  if (row.reader == Reader::kLegacy) return special_result("旧版Office文件，建议转换为常用格式");
   ParseResult result;
   result.status = UNAVAILABLE;
   result.issue = "第一版暂不支持读取此类文件";

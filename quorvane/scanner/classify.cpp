@@ -1,26 +1,14 @@
 #include "quorvane/scanner/classify.h"
 
-#include "quorvane/models/file_record.h"
+#include "quorvane/models/file_types.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane {
 
 Classification classify_file(const std::filesystem::path& path) {
-  const std::string name = platform::path_to_utf8(path.filename());
-  const std::string_view suffix = suffix_of(name);
-  if (suffix.empty()) {
-    return {NO_SUFFIX_ROW.category, NO_SUFFIX_ROW.display_type, NO_SUFFIX_ROW.note};
-  }
-  const std::string key = text::lower(suffix);
-  for (const auto& table : {std::span<const ExtensionRow>(SUPPORTED_DOCUMENTS),
-                            std::span<const ExtensionRow>(LEGACY_DOCUMENTS),
-                            std::span<const ExtensionRow>(OTHER_BUSINESS_FILES)}) {
-    for (const ExtensionRow& row : table) {
-      if (key == row.suffix) return {row.category, row.display_type, row.note};
-    }
-  }
-  return {OTHER_SUFFIX_ROW.category, OTHER_SUFFIX_ROW.display_type, OTHER_SUFFIX_ROW.note};
+  const ExtensionRow& row = extension_row(platform::path_to_utf8(path.filename()));
+  return {row.category, row.display_type, row.note};
 }
 
 bool should_ignore(const std::filesystem::path& path) {

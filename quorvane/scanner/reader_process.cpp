@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "quorvane/errors.h"
-#include "quorvane/models/file_record.h"
+#include "quorvane/models/file_types.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/platform/executable_path.h"
 #include "quorvane/platform/platform.h"
@@ -17,9 +17,6 @@ namespace quorvane {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Extensions whose readers go through a document library.
-constexpr const char* ISOLATED_EXTENSIONS[] = {".pdf", ".docx", ".xlsx", ".pptx"};
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
@@ -50,11 +47,7 @@ fs::path default_reader_program() {
 }
 
 bool reads_in_reader_process(const fs::path& path) {
-  const std::string extension = extension_of(platform::path_to_utf8(path.filename()));
-  for (const char* isolated : ISOLATED_EXTENSIONS) {
-    if (extension == isolated) return true;
-  }
-  return false;
+  return reads_through_library(extension_row(platform::path_to_utf8(path.filename())).reader);
 }
 
 ReaderProcess::ReaderProcess(fs::path program, ReaderBudgets budgets)
