@@ -50,10 +50,6 @@ class Sha256 {
   std::unique_ptr<EVP_MD_CTX, Free> context_;
 };
 
-[[noreturn]] void throw_errno(const std::filesystem::path& path) {
-  platform::throw_os_error(std::error_code(errno ? errno : EIO, std::generic_category()), path);
-}
-
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
@@ -109,7 +105,7 @@ std::string binary_hash(const std::filesystem::path& path) {
     const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
     sha.update(buffer.data(), n);
     if (n < buffer.size()) {
-      if (std::ferror(file.get())) throw_errno(path);
+      if (std::ferror(file.get())) platform::throw_errno(errno, path);
       break;
     }
   }

@@ -10,13 +10,7 @@
 
 namespace quorvane {
 
-namespace {
-
-[[noreturn]] void throw_errno(int err, const std::filesystem::path& path) {
-  platform::throw_os_error(std::error_code(err, std::generic_category()), path);
-}
-
-}  // namespace
+using platform::throw_errno;
 
 std::string read_file_bytes(const std::filesystem::path& path, uint64_t max_bytes) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_read_only(path),

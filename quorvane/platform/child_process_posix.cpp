@@ -27,10 +27,6 @@ namespace {
 // How much lower than the parent the child is scheduled.
 constexpr int kNiceIncrement = 10;
 
-[[noreturn]] void throw_errno(int err, const std::filesystem::path& path) {
-  throw_os_error(std::error_code(err, std::generic_category()), path);
-}
-
 // A pipe whose ends are closed on exec, so no other program this process
 // starts holds them open.
 int make_pipe(int fds[2]) {

@@ -20,10 +20,6 @@ namespace quorvane::platform {
 
 namespace {
 
-[[noreturn]] void throw_last_error(const std::filesystem::path& path) {
-  throw_os_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()), path);
-}
-
 void close_quietly(HANDLE& h) {
   if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
   h = nullptr;

@@ -1,13 +1,23 @@
 #include "quorvane/platform/os_error.h"
 
+#include <cerrno>
+
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
 
 namespace quorvane::platform {
 
 void throw_os_error(std::error_code code, const std::filesystem::path& path) {
-  const std::string message = "[Errno " + std::to_string(code.value()) + "] " + code.message() +
-                              ": '" + path_to_utf8(path) + "'";
+  throw_os_error_message(code, "[Errno " + std::to_string(code.value()) + "] " + code.message() +
+                                   ": '" + path_to_utf8(path) + "'");
+}
+
+void throw_errno(int err, const std::filesystem::path& path) {
+  throw_os_error(std::error_code(err != 0 ? err : EIO, std::generic_category()), path);
+}
+
+void throw_os_error_message(std::error_code code, const std::string& message) {
+  if (!code) throw OSError(message);
   const std::error_condition condition = code.default_error_condition();
   if (condition == std::errc::no_such_file_or_directory) throw FileNotFoundError(message);
   if (condition == std::errc::permission_denied ||

@@ -13,6 +13,19 @@ namespace quorvane::platform {
 // "[Errno N] <description>: '<path>'".
 [[noreturn]] void throw_os_error(std::error_code code, const std::filesystem::path& path);
 
+// Throws the OSError kind for `code` with `message` as it stands. The one
+// mapping from system errors to OSError kinds; a default-constructed code
+// gives a plain OSError.
+[[noreturn]] void throw_os_error_message(std::error_code code, const std::string& message);
+
+// Throws the OSError kind for the C library error number `err` (EIO when 0)
+// naming `path`.
+[[noreturn]] void throw_errno(int err, const std::filesystem::path& path);
+
+// Throws the OSError kind for the calling thread's last system error (errno
+// on POSIX, GetLastError on Windows) naming `path`.
+[[noreturn]] void throw_last_error(const std::filesystem::path& path);
+
 // Rethrows a std::filesystem::filesystem_error as the matching OSError kind.
 [[noreturn]] void throw_filesystem_error(const std::filesystem::filesystem_error& error);
 

@@ -15,10 +15,6 @@ namespace quorvane::platform {
 
 namespace {
 
-[[noreturn]] void throw_errno(int err, const fs::path& path) {
-  throw_os_error(std::error_code(err, std::generic_category()), path);
-}
-
 // Closes `fd`, reporting a failure of the close itself (a delayed write
 // error on some file systems).
 void close_checked(int fd, const fs::path& path) {

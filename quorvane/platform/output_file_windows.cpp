@@ -16,10 +16,6 @@ namespace quorvane::platform {
 
 namespace {
 
-[[noreturn]] void throw_last_error(const fs::path& path) {
-  throw_os_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()), path);
-}
-
 std::wstring long_path(const fs::path& path) {
   std::wstring p = fs::absolute(path).native();
   if (p.rfind(L"\\\\?\\", 0) == 0) return p;

@@ -27,10 +27,6 @@ namespace quorvane::platform {
 
 namespace {
 
-[[noreturn]] void throw_errno(int err, const fs::path& path) {
-  throw_os_error(std::error_code(err, std::generic_category()), path);
-}
-
 int64_t mtime_seconds(const struct stat& st, int32_t& nanoseconds) {
 #if defined(__APPLE__)
   nanoseconds = static_cast<int32_t>(st.st_mtimespec.tv_nsec);
@@ -184,5 +180,7 @@ bool open_with_default_application(const fs::path& path) {
   }
   return true;
 }
+
+void throw_last_error(const fs::path& path) { throw_errno(errno, path); }
 
 }  // namespace quorvane::platform

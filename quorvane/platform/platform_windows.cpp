@@ -25,10 +25,6 @@ namespace quorvane::platform {
 
 namespace {
 
-[[noreturn]] void throw_last_error(const fs::path& path) {
-  throw_os_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()), path);
-}
-
 // The path in the form that lifts the 260-character limit.
 std::wstring long_path(const fs::path& path) {
   std::wstring p = fs::absolute(path).native();
@@ -205,6 +201,10 @@ bool open_with_default_application(const fs::path& path) {
   const HINSTANCE result =
       ::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+void throw_last_error(const fs::path& path) {
+  throw_os_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()), path);
 }
 
 }  // namespace quorvane::platform

@@ -10,6 +10,7 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/parsers/read_file.h"
+#include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 
 namespace quorvane::ooxml {
@@ -22,19 +23,9 @@ namespace {
   if (system_code != 0) {
     message += "：" + std::generic_category().message(system_code);
   }
-  switch (system_code) {
-    case EACCES:
-    case EPERM:
-      throw PermissionError(message);
-    case ENOENT:
-      throw FileNotFoundError(message);
-    case EISDIR:
-      throw IsADirectoryError(message);
-    case ENOTDIR:
-      throw NotADirectoryError(message);
-    default:
-      throw OSError(message);
-  }
+  platform::throw_os_error_message(
+      system_code != 0 ? std::error_code(system_code, std::generic_category()) : std::error_code(),
+      message);
 }
 
 // Raises the error kind for a libzip error met while reading member `name`
