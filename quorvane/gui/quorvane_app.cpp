@@ -97,6 +97,7 @@ QuorvaneApp::~QuorvaneApp() {
   if (pump_timer_ != nullptr) Tcl_DeleteTimerHandler(pump_timer_);
   Tcl_CancelIdleCall(&QuorvaneApp::scrollbar_check_when_idle, this);
   Tcl_CancelIdleCall(&QuorvaneApp::result_resize_when_idle, this);
+  Tcl_CancelIdleCall(&QuorvaneApp::drop_when_idle, this);
   if (worker_.joinable()) {
     // A finished worker is joined; a running one keeps only shared state
     // (its queue and flag) and its own copies, so it may outlive the window.
@@ -221,28 +222,7 @@ void QuorvaneApp::_build_ui() {
   choose_button_ = std::make_unique<ContrastButton>(interp_, CHOOSE_BUTTON, std::move(choose));
   tcl_call(interp_, {"grid", CHOOSE_BUTTON, "-row", 1, "-column", 0, "-sticky", "ew", "-pady",
                      tcl_list({8, 6})});
-  if (drag_enabled_) {
-    add_command("::quorvane::drop", [this](const std::vector<std::string>& args) {
-      Tcl_SetObjResult(interp_,
-                       Tcl_NewStringObj(handle_drop(args.empty() ? "" : args[0]).c_str(), -1));
-      return TCL_OK;
-    });
-    add_command("::quorvane::drag_enter", [this](const std::vector<std::string>&) {
-      Tcl_SetObjResult(interp_, Tcl_NewStringObj(handle_drag_enter().c_str(), -1));
-      return TCL_OK;
-    });
-    add_command("::quorvane::drag_leave", [this](const std::vector<std::string>&) {
-      Tcl_SetObjResult(interp_, Tcl_NewStringObj(handle_drag_leave().c_str(), -1));
-      return TCL_OK;
-    });
-    tcl_call(interp_, {"tkdnd::drop_target", "register", CHOOSE_BUTTON, "DND_Files"});
-    // tkdnd replaces %D with the dropped paths as one Tcl list word.
-    tcl_call(interp_, {"bind", CHOOSE_BUTTON, "<<Drop>>", tcl_script({"::quorvane::drop", "%D"})});
-    tcl_call(interp_,
-             {"bind", CHOOSE_BUTTON, "<<DropEnter>>", tcl_script({"::quorvane::drag_enter"})});
-    tcl_call(interp_,
-             {"bind", CHOOSE_BUTTON, "<<DropLeave>>", tcl_script({"::quorvane::drag_leave"})});
-  }
+  if (drag_enabled_) register_drop_targets();
 
   const std::string path_frame = input + ".path_frame";
   tcl_call(interp_, {"frame", path_frame, "-background", LIGHT_BLUE, "-highlightthickness", 1,
@@ -440,10 +420,27 @@ void QuorvaneApp::set_selected_folder(const std::string& selected) {
 
 std::string QuorvaneApp::handle_drop(const std::string& data) {
   if (!choose_button_->enabled()) return DROP_ACTION;
+  // The drag source waits for the end of this handler before it finishes
+  // the drag (and, for some, releases the pointer), so a warning box shown
+  // in here would freeze the other program and could not be clicked. The
+  // path is therefore taken when the window is next idle.
   const std::vector<std::string> paths = dropped_paths(data);
-  if (!paths.empty()) set_selected_folder(paths.front());
-  choose_button_->set_drag_active(false);
+  dropped_folder_ = paths.empty() ? std::nullopt : std::optional<std::string>(paths.front());
+  if (!drop_pending_) {
+    drop_pending_ = true;
+    Tcl_DoWhenIdle(&QuorvaneApp::drop_when_idle, this);
+  }
   return DROP_ACTION;
+}
+
+void QuorvaneApp::drop_when_idle(ClientData data) {
+  auto* self = static_cast<QuorvaneApp*>(data);
+  self->drop_pending_ = false;
+  self->run_callback([self] {
+    if (self->dropped_folder_) self->set_selected_folder(*self->dropped_folder_);
+    self->dropped_folder_.reset();
+    self->choose_button_->set_drag_active(false);
+  });
 }
 
 std::string QuorvaneApp::handle_drag_enter() {
@@ -454,6 +451,68 @@ std::string QuorvaneApp::handle_drag_enter() {
 std::string QuorvaneApp::handle_drag_leave() {
   if (choose_button_->enabled()) choose_button_->set_drag_active(false);
   return DROP_ACTION;
+}
+
+void QuorvaneApp::register_drop_targets() {
+  auto answer = [this](const std::string& action) {
+    Tcl_SetObjResult(interp_, Tcl_NewStringObj(action.c_str(), -1));
+    return TCL_OK;
+  };
+  add_command("::quorvane::drop", [this, answer](const std::vector<std::string>& args) {
+    return answer(handle_drop(args.empty() ? "" : args[0]));
+  });
+  add_command("::quorvane::drag_enter", [this, answer](const std::vector<std::string>&) {
+    return answer(handle_drag_enter());
+  });
+  add_command("::quorvane::drag_leave", [this, answer](const std::vector<std::string>&) {
+    return answer(handle_drag_leave());
+  });
+  tcl_call(interp_, {"tkdnd::drop_target", "register", CHOOSE_BUTTON, "DND_Files"});
+  // tkdnd replaces %D with the dropped paths as one Tcl list word.
+  tcl_call(interp_, {"bind", CHOOSE_BUTTON, "<<Drop>>", tcl_script({"::quorvane::drop", "%D"})});
+  tcl_call(interp_,
+           {"bind", CHOOSE_BUTTON, "<<DropEnter>>", tcl_script({"::quorvane::drag_enter"})});
+  tcl_call(interp_,
+           {"bind", CHOOSE_BUTTON, "<<DropLeave>>", tcl_script({"::quorvane::drag_leave"})});
+
+  // tkdnd 2.6 on X11 (the version Debian 12 ships) hands every drag event
+  // to the child of the top-level window under the pointer, never to a
+  // widget further down such as the folder button. The window's shell
+  // therefore takes the drag too and passes it on to the button's handlers
+  // while the pointer is over the button; elsewhere it refuses the drop.
+  add_command("::quorvane::window_drag", [this, answer](const std::vector<std::string>& args) {
+    const bool over = args.size() == 2 &&
+                      tcl_call(interp_, {"winfo", "containing", args[0], args[1]}) == CHOOSE_BUTTON;
+    if (over != drag_over_button_) {
+      drag_over_button_ = over;
+      if (over) {
+        handle_drag_enter();
+      } else {
+        handle_drag_leave();
+      }
+    }
+    return answer(over ? DROP_ACTION : "refuse_drop");
+  });
+  add_command("::quorvane::window_drag_leave", [this, answer](const std::vector<std::string>&) {
+    if (drag_over_button_) {
+      drag_over_button_ = false;
+      handle_drag_leave();
+    }
+    return answer(DROP_ACTION);
+  });
+  add_command("::quorvane::window_drop", [this, answer](const std::vector<std::string>& args) {
+    if (!drag_over_button_) return answer("refuse_drop");
+    drag_over_button_ = false;
+    return answer(handle_drop(args.empty() ? "" : args[0]));
+  });
+  tcl_call(interp_, {"tkdnd::drop_target", "register", SHELL, "DND_Files"});
+  tcl_call(interp_,
+           {"bind", SHELL, "<<DropEnter>>", tcl_script({"::quorvane::window_drag", "%X", "%Y"})});
+  tcl_call(interp_, {"bind", SHELL, "<<DropPosition>>",
+                     tcl_script({"::quorvane::window_drag", "%X", "%Y"})});
+  tcl_call(interp_,
+           {"bind", SHELL, "<<DropLeave>>", tcl_script({"::quorvane::window_drag_leave"})});
+  tcl_call(interp_, {"bind", SHELL, "<<Drop>>", tcl_script({"::quorvane::window_drop", "%D"})});
 }
 
 void QuorvaneApp::show_box(const char* icon, const std::string& message) {

@@ -87,7 +87,9 @@ class QuorvaneApp {
   // enabling Start); otherwise shows a warning box and changes nothing.
   void set_selected_folder(const std::string& selected);
   // Drop handlers of the folder button; each answers the drop action "copy".
-  // While the button is disabled (a scan runs) they change nothing.
+  // While the button is disabled (a scan runs) they change nothing. A drop
+  // selects its first path (or shows the warning box) and ends the drag look
+  // once the window is next idle, after the drag source has finished.
   std::string handle_drop(const std::string& data);
   std::string handle_drag_enter();
   std::string handle_drag_leave();
@@ -121,6 +123,9 @@ class QuorvaneApp {
   void _configure_styles();
   void _build_ui();
   TclWord font(int size, bool bold) const;
+  // Makes the folder button (and, for tkdnd 2.6, the window's shell) a
+  // target for dropped files.
+  void register_drop_targets();
   void add_command(const std::string& name, std::function<int(const std::vector<std::string>&)>);
 
   // The scrollable page.
@@ -152,6 +157,7 @@ class QuorvaneApp {
   static void pump_timer(ClientData data);
   static void scrollbar_check_when_idle(ClientData data);
   static void result_resize_when_idle(ClientData data);
+  static void drop_when_idle(ClientData data);
   // Runs `step` from a timer or idle callback: a failure becomes a Tcl
   // background error instead of crossing Tcl's C frames.
   void run_callback(const std::function<void()>& step);
@@ -169,6 +175,9 @@ class QuorvaneApp {
   TclVariable progress_percent_;
   TclVariable result_summary_;
   bool has_selection_ = false;
+  bool drag_over_button_ = false;  // a drag over the shell is over the button
+  bool drop_pending_ = false;
+  std::optional<std::string> dropped_folder_;  // taken when idle
 
   std::unique_ptr<ContrastButton> choose_button_;
   std::unique_ptr<ContrastButton> start_button_;

@@ -1,0 +1,279 @@
+// Choosing the folder: the folder dialog, drops from another program through
+// tkdnd, and the texts without drop support.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "quorvane/gui/quorvane_app.h"
+#include "quorvane/platform/platform.h"
+#include "tests/gui/window_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppWindow;
+using testing::BoxWatcher;
+using testing::option_of;
+using testing::pump_until;
+using testing::tk;
+
+constexpr const char* PLACEHOLDER = "尚未选择文件夹";
+constexpr const char* CHOOSE_TEXT = "选择资料文件夹\n或直接把文件夹拖到这里";
+constexpr const char* DROP_TEXT = "松开即可选择这个文件夹";
+constexpr const char* NOT_A_FOLDER = "请拖入或选择一个文件夹，而不是单个文件。";
+constexpr const char* CHOSEN = "已选择资料文件夹，可以开始体检";
+
+// The "file" URI of `path` as a file manager writes it into a uri-list:
+// every byte outside the unreserved set percent-encoded.
+std::string uri_of(const fs::path& path) {
+  std::string uri = "file://";
+  for (unsigned char c : path.string()) {
+    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      uri += {'%', HEX[c >> 4], HEX[c & 15]};
+    }
+  }
+  return uri;
+}
+
+std::string uri_list(const std::vector<fs::path>& paths) {
+  std::string list;
+  for (const fs::path& path : paths) list += uri_of(path) + "\r\n";
+  return list;
+}
+
+// True once the window has handled a drag position at `point`.
+bool arrived(Tcl_Interp* interp, testing::Point point) {
+  const std::optional<testing::Point> position = testing::last_drag_position(interp);
+  return position && position->x == point.x && position->y == point.y;
+}
+
+std::string resolved(const fs::path& path) {
+  return platform::path_to_utf8(platform::resolve_path(path));
+}
+
+class FolderChoiceTest : public ::testing::Test {
+ protected:
+  Tcl_Interp* interp() const { return window_.interp(); }
+  std::string folder() const { return window_.var(QuorvaneApp::FOLDER_VARIABLE); }
+  std::string status() const { return window_.var(QuorvaneApp::STATUS_VARIABLE); }
+  std::string button_text() const {
+    return option_of(interp(), QuorvaneApp::CHOOSE_BUTTON, "-text");
+  }
+  std::string button_background() const {
+    return option_of(interp(), QuorvaneApp::CHOOSE_BUTTON, "-background");
+  }
+  bool start_enabled() const {
+    return option_of(interp(), QuorvaneApp::START_BUTTON, "-cursor") == "hand2";
+  }
+  testing::Point button() const { return testing::centre_of(interp(), QuorvaneApp::CHOOSE_BUTTON); }
+  // True once tkdnd in the window has taken the drag's position over the
+  // folder button.
+  bool drag_over_button() const { return arrived(interp(), button()); }
+
+  // The button shows its normal text, and its normal colour once the
+  // pointer has left it (a drag look that stayed would keep the hover
+  // colour).
+  void expect_normal_look() {
+    EXPECT_EQ(button_text(), CHOOSE_TEXT);
+    testing::move_to(interp(), testing::Point{1270, 1010});
+    EXPECT_EQ(button_background(), "#102A43");
+  }
+
+  // Drags `uri_list` from another program onto the folder button, drops it
+  // there and waits until `dropped` holds.
+  void drop(const std::string& uri_list, const std::function<bool()>& dropped) {
+    testing::DragSource source(interp(), uri_list);
+    testing::begin_drag(interp(), source, button());
+    ASSERT_TRUE(pump_until([&] { return drag_over_button(); })) << "the drag did not arrive";
+    testing::release_drag(interp());
+    ASSERT_TRUE(pump_until(dropped)) << "the drop did not arrive";
+    testing::settle(interp());
+  }
+
+  testing::TempDir dir_;
+  AppWindow window_;
+};
+
+TEST_F(FolderChoiceTest, ChosenInTheFolderDialogByTypingItsPath) {
+  const fs::path typed = dir_.mkdir("sub a/../typed folder");
+  EXPECT_EQ(option_of(interp(), QuorvaneApp::PATH_LABEL, "-foreground"), "#64748B");
+  // The dialog runs its own event loop; the typing starts once its entry
+  // has the keyboard focus, and Return is pressed once the whole path is in
+  // (the first Return opens the folder, the second chooses it).
+  const std::string entry = ".__tk_choosedir.contents.f2.ent";
+  std::unique_ptr<testing::Process> typing;
+  std::unique_ptr<testing::Process> confirming;
+  testing::WhenShown dialog(
+      interp(), entry,
+      [&] {
+        typing = testing::xdotool_async({"type", "--delay", "5", typed.string()});
+      },
+      [&] { return tk(interp(), {"focus"}) == entry; });
+  testing::WhenShown typed_in(
+      interp(), entry,
+      [&] {
+        confirming = testing::xdotool_async({"key", "Return", "Return"});
+      },
+      [&] {
+        return tk(interp(), {entry, "get"}) == typed.string();
+      });
+
+  testing::click(interp(), QuorvaneApp::CHOOSE_BUTTON);
+  ASSERT_TRUE(pump_until([&] { return folder() != PLACEHOLDER; }));
+
+  EXPECT_TRUE(typed_in.done());
+  EXPECT_EQ(tk(interp(), {"wm", "title", ".__tk_choosedir"}), "选择需要体检的文件夹");
+  EXPECT_EQ(folder(), resolved(typed));
+  EXPECT_EQ(option_of(interp(), QuorvaneApp::PATH_LABEL, "-foreground"), "#172033");
+  EXPECT_EQ(status(), CHOSEN);
+  EXPECT_TRUE(start_enabled());
+}
+
+TEST_F(FolderChoiceTest, CancelledDialogChangesNothing) {
+  std::unique_ptr<testing::Process> escape;
+  testing::WhenShown dialog(
+      interp(), ".__tk_choosedir",
+      [&] {
+        escape = testing::xdotool_async({"key", "Escape"});
+      },
+      [&] { return tk(interp(), {"focus"}) == ".__tk_choosedir.contents.f2.ent"; });
+  testing::click(interp(), QuorvaneApp::CHOOSE_BUTTON);
+  ASSERT_TRUE(pump_until([&] {
+    return dialog.done() && tk(interp(), {"winfo", "ismapped", ".__tk_choosedir"}) != "1";
+  }));
+  testing::settle(interp());
+  EXPECT_EQ(folder(), PLACEHOLDER);
+  EXPECT_EQ(status(), "请选择需要体检的文件夹");
+  EXPECT_FALSE(start_enabled());
+}
+
+TEST_F(FolderChoiceTest, DropOfSeveralFoldersSelectsTheFirstWholePath) {
+  struct Case {
+    std::vector<const char*> folders;
+  } cases[] = {
+      {{"first", "second", "third"}},
+      {{"with space {and} braces", "other"}},
+      {{"中文 资料"}},  // percent-encoded UTF-8 in the uri-list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folders.front());
+    std::vector<fs::path> paths;
+    for (const char* name : c.folders) paths.push_back(dir_.mkdir(name));
+    drop(uri_list(paths), [&] { return folder() == resolved(paths.front()); });
+    EXPECT_EQ(status(), CHOSEN);
+    EXPECT_TRUE(start_enabled());
+    expect_normal_look();
+  }
+}
+
+TEST_F(FolderChoiceTest, DragOverTheButtonShowsTheDropLookUntilItLeaves) {
+  testing::DragSource source(interp(), uri_list({dir_.mkdir("kept")}));
+  testing::begin_drag(interp(), source, button());
+  ASSERT_TRUE(pump_until([&] { return button_text() == DROP_TEXT; }));
+  EXPECT_EQ(button_background(), "#0B66D6");
+
+  testing::drag_to(interp(), source.centre());
+  ASSERT_TRUE(pump_until([&] { return button_text() == CHOOSE_TEXT; }));
+  EXPECT_EQ(button_background(), "#102A43");
+  testing::release_drag(interp());  // over the source: no drop
+  testing::settle(interp());
+  EXPECT_EQ(folder(), PLACEHOLDER);
+}
+
+TEST_F(FolderChoiceTest, DroppedFileIsRefusedAndTheSelectionKept) {
+  const fs::path kept = dir_.mkdir("kept");
+  const fs::path file = dir_.write("报告.docx", "x");
+  window_.app.set_selected_folder(kept.string());
+  BoxWatcher boxes(interp());
+
+  drop(uri_list({file}), [&] { return boxes.boxes().size() == 1; });
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+
+  EXPECT_EQ(boxes.boxes()[0].title, "Quorvane工具");
+  EXPECT_EQ(boxes.boxes()[0].icon, "warning");
+  EXPECT_EQ(boxes.boxes()[0].message, NOT_A_FOLDER);
+  EXPECT_EQ(folder(), resolved(kept));
+  EXPECT_TRUE(start_enabled());
+  expect_normal_look();
+}
+
+// A job that runs until the test lets it end.
+struct HeldJob {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  ScanJob job() {
+    return [this](const fs::path&, const std::string&, MessageQueue& messages) {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [this] { return released; });
+      messages.put(ScanFailure{"stopped"});
+    };
+  }
+};
+
+TEST(FolderChoice, DropsAreIgnoredWhileAScanRuns) {
+  testing::TempDir dir;
+  const fs::path scanned = dir.mkdir("scanned");
+  HeldJob held;
+  AppWindow window({.scan_job = held.job()});
+  Tcl_Interp* interp = window.interp();
+  window.app.set_selected_folder(scanned.string());
+  window.app.start_scan();
+  testing::settle(interp);
+
+  testing::DragSource source(interp, uri_list({dir.mkdir("dropped")}));
+  const testing::Point button = testing::centre_of(interp, QuorvaneApp::CHOOSE_BUTTON);
+  testing::begin_drag(interp, source, button);
+  ASSERT_TRUE(pump_until([&] { return arrived(interp, button); }));
+  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-text"), CHOOSE_TEXT);
+  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-background"), "#64748B");
+  testing::release_drag(interp);
+  testing::settle(interp);
+
+  EXPECT_EQ(window.var(QuorvaneApp::FOLDER_VARIABLE), resolved(scanned));
+  EXPECT_EQ(option_of(interp, QuorvaneApp::START_BUTTON, "-cursor"), "arrow");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-background"), "#64748B");
+  BoxWatcher boxes(interp);
+  held.release();
+  ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
+}
+
+TEST(FolderChoice, WithoutDropSupportTheTextsLeaveOutTheDragWording) {
+  AppWindow window({}, 1024, /*drag_and_drop=*/false);
+  Tcl_Interp* interp = window.interp();
+  EXPECT_FALSE(window.app.drag_enabled());
+  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-text"), "选择资料文件夹");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::FOLDER_HINT, "-text"),
+            "点击选择一个文件夹，工具会自动扫描全部子文件夹");
+  EXPECT_EQ(tk(interp, {"bind", QuorvaneApp::CHOOSE_BUTTON, "<<Drop>>"}), "");
+}
+
+TEST(FolderChoice, WithDropSupportTheTextsInviteADrop) {
+  AppWindow window;
+  Tcl_Interp* interp = window.interp();
+  EXPECT_TRUE(window.app.drag_enabled());
+  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-text"), CHOOSE_TEXT);
+  EXPECT_EQ(option_of(interp, QuorvaneApp::FOLDER_HINT, "-text"),
+            "点击或拖入一个文件夹，工具会自动扫描全部子文件夹");
+}
+
+}  // namespace
+}  // namespace quorvane::gui

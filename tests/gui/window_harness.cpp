@@ -1,0 +1,401 @@
+#include "tests/gui/window_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace quorvane::testing {
+
+namespace fs = std::filesystem;
+using gui::tcl_call;
+using gui::TclWords;
+
+// ---------------------------------------------------------------------------
+// Processes.
+
+Process::Process(const std::vector<std::string>& argv, const std::optional<fs::path>& output) {
+  std::vector<char*> args;
+  std::vector<std::string> copies = argv;
+  for (std::string& arg : copies) args.push_back(arg.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output->c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  const int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
+}
+
+Process::~Process() {
+  if (!finished()) {
+    ::kill(pid_, SIGKILL);
+    wait(std::chrono::seconds(10));
+  }
+}
+
+bool Process::finished() {
+  if (finished_) return true;
+  int status = 0;
+  const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+  if (reaped == pid_) {
+    finished_ = true;
+    status_ = status;
+  } else if (reaped < 0 && errno != EINTR) {
+    finished_ = true;
+  }
+  return finished_;
+}
+
+bool Process::wait(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!finished()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The X server.
+
+const XServer& XServer::of_size(int width, int height) {
+  static std::map<std::pair<int, int>, std::unique_ptr<XServer>> servers;
+  std::unique_ptr<XServer>& server = servers[{width, height}];
+  if (!server) server.reset(new XServer(width, height));
+  return *server;
+}
+
+XServer::XServer(int width, int height) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  // Xvfb picks a free display number itself and writes it to the pipe once
+  // it accepts connections. With -terminate it ends when its last client
+  // leaves: this object holds a connection from the start, so the server
+  // lives exactly as long as this program, even one that is killed.
+  server_ = std::make_unique<Process>(
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24", "-dpi",
+                               "96", "-nolisten", "tcp", "-terminate"});
+  ::close(pipe_fds[1]);
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (number.empty() || number.back() != '\n') {
+    pollfd readable{pipe_fds[0], POLLIN, 0};
+    if (std::chrono::steady_clock::now() > deadline || ::poll(&readable, 1, 100) < 0) break;
+    char buffer[16];
+    if ((readable.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipe_fds[0]);
+  if (number.empty() || number.back() != '\n') throw std::runtime_error("Xvfb did not start");
+  number.pop_back();
+  display_ = ":" + number;
+  connection_ = XOpenDisplay(display_.c_str());
+  if (connection_ == nullptr) throw std::runtime_error("cannot connect to Xvfb " + display_);
+}
+
+XServer::~XServer() {
+  // Tk's connection stays open until the program ends, so the server is not
+  // waited for: it ends with the program.
+  XCloseDisplay(static_cast<Display*>(connection_));
+  ::kill(server_->pid(), SIGTERM);
+}
+
+void XServer::use() const { ::setenv("DISPLAY", display_.c_str(), 1); }
+
+// ---------------------------------------------------------------------------
+// The event loop and X input.
+
+void pump_events() {
+  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0) {
+  }
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    pump_events();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void settle(Tcl_Interp* interp) {
+  pump_events();
+  // A reply from the server comes after every event the server sent before
+  // it, so once it is in, those events are queued for Tk.
+  tk(interp, {"winfo", "pointerxy", "."});
+  pump_events();
+}
+
+std::unique_ptr<Process> xdotool_async(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return std::make_unique<Process>(argv);
+}
+
+void xdotool(Tcl_Interp* interp, const std::vector<std::string>& args) {
+  std::unique_ptr<Process> tool = xdotool_async(args);
+  if (!pump_until([&] { return tool->finished(); })) throw std::runtime_error("xdotool hangs");
+  // xdotool closes its connection with a round trip, so its input has been
+  // turned into events by now.
+  settle(interp);
+}
+
+Point centre_of(Tcl_Interp* interp, const std::string& path) {
+  pump_events();
+  auto number = [&](const char* what) {
+    return std::stoi(tcl_call(interp, {"winfo", what, path}));
+  };
+  return Point{number("rootx") + number("width") / 2, number("rooty") + number("height") / 2};
+}
+
+void move_to(Tcl_Interp* interp, Point point) {
+  xdotool(interp, {"mousemove", std::to_string(point.x), std::to_string(point.y)});
+}
+
+void move_to(Tcl_Interp* interp, const std::string& path) {
+  move_to(interp, centre_of(interp, path));
+}
+
+void click(Tcl_Interp* interp, const std::string& path) {
+  const Point point = centre_of(interp, path);
+  xdotool(interp, {"mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1"});
+}
+
+void press(Tcl_Interp* interp, const std::string& key) { xdotool(interp, {"key", key}); }
+
+std::string tk(Tcl_Interp* interp, const TclWords& words) {
+  try {
+    return tcl_call(interp, words);
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+std::string option_of(Tcl_Interp* interp, const std::string& path, const std::string& option) {
+  return tk(interp, {path, "cget", option});
+}
+
+std::string variable(Tcl_Interp* interp, const std::string& name) {
+  const char* value = Tcl_GetVar2(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+  return value != nullptr ? value : "";
+}
+
+bool is_placed(Tcl_Interp* interp, const std::string& path) {
+  return !tk(interp, {"winfo", "manager", path}).empty();
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes.
+
+namespace {
+
+constexpr const char* BOX = ".__tk__messagebox";
+
+}  // namespace
+
+BoxWatcher::BoxWatcher(Tcl_Interp* interp) : interp_(interp) {
+  timer_ = Tcl_CreateTimerHandler(20, &BoxWatcher::tick, this);
+}
+
+BoxWatcher::~BoxWatcher() {
+  if (timer_ != nullptr) Tcl_DeleteTimerHandler(timer_);
+}
+
+void BoxWatcher::tick(ClientData data) {
+  auto* self = static_cast<BoxWatcher*>(data);
+  Tcl_Interp* interp = self->interp_;
+  const bool shown = tk(interp, {"winfo", "ismapped", BOX}) == "1";
+  if (!shown) {
+    self->answering_ = false;
+  } else if (!self->answering_) {
+    self->answering_ = true;
+    const std::string image = option_of(interp, std::string(BOX) + ".bitmap", "-image");
+    const std::string icon = image.find("warning") != std::string::npos ? "warning"
+                             : image.find("error") != std::string::npos ? "error"
+                                                                        : "info";
+    self->boxes_.push_back(MessageBox{tk(interp, {"wm", "title", BOX}), icon,
+                                      option_of(interp, std::string(BOX) + ".msg", "-text")});
+    const Point ok = centre_of(interp, std::string(BOX) + ".ok");
+    self->clicks_.push_back(
+        xdotool_async({"mousemove", std::to_string(ok.x), std::to_string(ok.y), "click", "1"}));
+  }
+  self->timer_ = Tcl_CreateTimerHandler(20, &BoxWatcher::tick, self);
+}
+
+WhenShown::WhenShown(Tcl_Interp* interp, std::string path, std::function<void()> action,
+                     std::function<bool()> ready)
+    : interp_(interp),
+      path_(std::move(path)),
+      action_(std::move(action)),
+      ready_(std::move(ready)) {
+  timer_ = Tcl_CreateTimerHandler(20, &WhenShown::tick, this);
+}
+
+WhenShown::~WhenShown() {
+  if (timer_ != nullptr) Tcl_DeleteTimerHandler(timer_);
+}
+
+void WhenShown::tick(ClientData data) {
+  auto* self = static_cast<WhenShown*>(data);
+  self->timer_ = nullptr;
+  if (tk(self->interp_, {"winfo", "ismapped", self->path_}) == "1" && self->ready_()) {
+    self->done_ = true;
+    self->action_();
+    return;
+  }
+  self->timer_ = Tcl_CreateTimerHandler(20, &WhenShown::tick, self);
+}
+
+// ---------------------------------------------------------------------------
+// Dragging.
+
+DragSource::DragSource(Tcl_Interp* interp, const std::string& uri_list)
+    : output_(fs::temp_directory_path() /
+              ("quorvane-drag-" + std::to_string(::getpid()) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
+  program_ = std::make_unique<Process>(
+      std::vector<std::string>{"tclsh8.6", QUORVANE_SOURCE_DIR "/tests/gui/drag_source.tcl",
+                               uri_list, std::to_string(::getpid())},
+      output_);
+  const bool ready = pump_until([&] {
+    std::error_code ec;
+    return fs::file_size(output_, ec) > 0 && !ec;
+  });
+  std::error_code ec;
+  fs::remove(output_, ec);
+  if (!ready) throw std::runtime_error("the drag source did not start");
+  settle(interp);
+}
+
+namespace {
+
+constexpr const char* DRAG_POSITION = "::quorvane_test_drag_position";
+
+// Called by the execution trace on tkdnd's position handler with the
+// handler's command line ("... target x y source") and the operation.
+int record_drag_position(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  if (objc < 2) return TCL_OK;
+  int count = 0;
+  Tcl_Obj** words = nullptr;
+  if (Tcl_ListObjGetElements(interp, objv[1], &count, &words) == TCL_OK && count >= 4) {
+    const std::string position =
+        std::string(Tcl_GetString(words[2])) + " " + Tcl_GetString(words[3]);
+    Tcl_SetVar2(interp, DRAG_POSITION, nullptr, position.c_str(), TCL_GLOBAL_ONLY);
+  }
+  return TCL_OK;
+}
+
+void watch_drag_positions(Tcl_Interp* interp) {
+  Tcl_CmdInfo info;
+  if (Tcl_GetCommandInfo(interp, "::quorvane_test_record_drag", &info) != 0) return;
+  Tcl_CreateObjCommand(interp, "::quorvane_test_record_drag", &record_drag_position, nullptr,
+                       nullptr);
+  tcl_call(interp, {"trace", "add", "execution", "::tkdnd::xdnd::_HandleXdndPosition", "enter",
+                    "::quorvane_test_record_drag"});
+}
+
+}  // namespace
+
+std::optional<Point> last_drag_position(Tcl_Interp* interp) {
+  const std::string position = variable(interp, DRAG_POSITION);
+  const size_t space = position.find(' ');
+  if (space == std::string::npos) return std::nullopt;
+  return Point{std::stoi(position.substr(0, space)), std::stoi(position.substr(space + 1))};
+}
+
+void begin_drag(Tcl_Interp* interp, const DragSource& source, Point target) {
+  watch_drag_positions(interp);
+  Tcl_UnsetVar2(interp, DRAG_POSITION, nullptr, TCL_GLOBAL_ONLY);
+  const Point from = source.centre();
+  xdotool(interp, {"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"});
+  // tkdnd starts the drag once the pointer has moved a little with the
+  // button held; then it follows the pointer to the target.
+  for (int step = 1; step <= 4; ++step) {
+    drag_to(interp, Point{from.x + (target.x - from.x) * step / 4,
+                          from.y + (target.y - from.y) * step / 4 + (step == 1 ? 5 : 0)});
+  }
+}
+
+void drag_to(Tcl_Interp* interp, Point target) {
+  xdotool(interp, {"mousemove", std::to_string(target.x), std::to_string(target.y)});
+  // Give the source program time to follow the pointer and to talk to the
+  // target; the target answers from this event loop.
+  pump_until([] { return false; }, std::chrono::milliseconds(150));
+}
+
+void release_drag(Tcl_Interp* interp) { xdotool(interp, {"mouseup", "1"}); }
+
+// ---------------------------------------------------------------------------
+// Windows.
+
+namespace {
+
+const XServer& server_in_use(int width, int height) {
+  const XServer& server = XServer::of_size(width, height);
+  server.use();
+  return server;
+}
+
+constexpr int HANG_LIMIT_MS = 180 * 1000;
+
+void end_hanging_test(ClientData) {
+  std::fprintf(stderr, "window test still running after %d s: ended\n", HANG_LIMIT_MS / 1000);
+  std::abort();
+}
+
+}  // namespace
+
+Desktop::Desktop(int width, int height, bool drag_and_drop)
+    : server(server_in_use(width, height)), root(drag_and_drop) {
+  hang_guard = Tcl_CreateTimerHandler(HANG_LIMIT_MS, &end_hanging_test, nullptr);
+  tcl_call(interp(), {"update"});
+  // The program's start-up forces the focus to its window; without a window
+  // manager nothing else would give it the keyboard.
+  tcl_call(interp(), {"focus", "-force", "."});
+  xdotool(interp(), {"mousemove", std::to_string(width - 5), std::to_string(height - 5)});
+}
+
+Desktop::~Desktop() { Tcl_DeleteTimerHandler(hang_guard); }
+
+AppWindow::AppWindow(gui::QuorvaneApp::Options options, int screen_height, bool drag_and_drop)
+    : desktop(1280, screen_height, drag_and_drop), app(desktop.interp(), std::move(options)) {
+  tcl_call(interp(), {"update"});
+  tcl_call(interp(), {"focus", "-force", "."});
+  settle(interp());
+}
+
+fs::path screenshot(Tcl_Interp* interp, const std::string& name) {
+  const fs::path folder = fs::path(QUORVANE_BINARY_DIR) / "test-artifacts" / "gui";
+  fs::create_directories(folder);
+  const fs::path file = folder / (name + ".png");
+  settle(interp);
+  const std::string frame = tcl_call(interp, {"wm", "frame", "."});
+  Process import({"import", "-window", frame, file.string()});
+  if (!pump_until([&] { return import.finished(); })) throw std::runtime_error("import hangs");
+  return file;
+}
+
+}  // namespace quorvane::testing
