@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/calendar/iso_time.h"
 #include "quorvane/errors.h"
 #include "quorvane/exporters/export_scan_result.h"
 #include "quorvane/exporters/output_folder.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/calendar/iso_time.h"
 #include "quorvane/pattern/pattern.h"
 
 namespace quorvane {

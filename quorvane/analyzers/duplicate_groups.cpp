@@ -5,7 +5,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/calendar/iso_time.h"
 #include "quorvane/errors.h"
 #include "quorvane/models/file_record.h"
 #include "quorvane/platform/parallel_for.h"

@@ -6,7 +6,7 @@
 
 #include "quorvane/analyzers/analysis_input.h"
 #include "quorvane/analyzers/findings.h"
-#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/calendar/iso_time.h"
 
 namespace quorvane {
 

@@ -1,9 +1,9 @@
 #include "quorvane/exporters/output_folder.h"
 
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
+#include "quorvane/calendar/civil.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/scan_result.h"
 #include "quorvane/text/unicode.h"
@@ -32,15 +32,6 @@ bool replaced(char32_t c) {
     default:
       return c <= 0x1F;
   }
-}
-
-// The local time of `epoch_seconds` as YYYYMMDD_HHMMSS.
-std::string timestamp(int64_t epoch_seconds) {
-  const platform::LocalTime t = platform::local_time(epoch_seconds);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  return buffer;
 }
 
 // True when anything, a dangling link included, has the name `path`.
@@ -72,7 +63,7 @@ fs::path build_output_folder(const fs::path& source, const std::optional<std::st
                                : sanitize_folder_name(folder_name(folder));
   const int64_t now =
       epoch_seconds ? *epoch_seconds : static_cast<int64_t>(std::floor(platform::now_seconds()));
-  const std::string base = "Quorvane结果_" + name + "_" + timestamp(now);
+  const std::string base = "Quorvane结果_" + name + "_" + stamp_text(now);
   // A root such as "/" or "C:\" is its own parent.
   const fs::path parent = folder.parent_path();
   fs::path candidate = parent / platform::utf8_to_path(base);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "quorvane/calendar/civil.h"
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
@@ -9,19 +10,6 @@
 namespace quorvane {
 
 namespace {
-
-// "2024-03-05T14:07:09+08:00": local wall time to the second with the UTC
-// offset in force at that instant; the fraction is dropped, never rounded.
-std::string format_local_time(int64_t epoch_seconds) {
-  const platform::LocalTime t = platform::local_time(epoch_seconds);
-  int offset = t.utc_offset_seconds;
-  const char sign = offset < 0 ? '-' : '+';
-  if (offset < 0) offset = -offset;
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, sign, offset / 3600, (offset % 3600) / 60);
-  return buffer;
-}
 
 // The platform's path separator, "\\" on Windows and "/" elsewhere.
 constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
@@ -76,7 +64,7 @@ FileRecord FileRecord::from_path(const std::filesystem::path& path,
   record.relative_path = relative_text(path, root);
   record.extension = extension_of(record.file_name);
   record.size_bytes = status.size;
-  record.modified_at = format_local_time(status.modified_seconds);
+  record.modified_at = iso_local_text(status.modified_seconds);
   return record;
 }
 

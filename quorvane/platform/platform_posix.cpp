@@ -145,7 +145,6 @@ LocalTime local_time(int64_t epoch_seconds) {
   out.minute = local.tm_min;
   out.second = local.tm_sec;
   out.utc_offset_seconds = static_cast<int>(local.tm_gmtoff);
-  if (out.year < 1 || out.year > 9999) throw ValueError("year is out of range");
   return out;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/calendar/iso_time.h"
 #include "quorvane/contact_assets/branding.h"
 #include "quorvane/errors.h"
 #include "quorvane/text/unicode.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "quorvane/calendar/civil.h"
 #include "quorvane/platform/platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,13 +49,7 @@ TEST(SanitizeFolderName, MakesANameEveryFileSystemTakes) {
 }
 
 // The time stamp of `epoch_seconds` as the output folder carries it.
-std::string stamp(int64_t epoch_seconds) {
-  const platform::LocalTime t = platform::local_time(epoch_seconds);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  return buffer;
-}
+std::string stamp(int64_t epoch_seconds) { return stamp_text(epoch_seconds); }
 
 TEST(BuildOutputFolder, NamesAFreshFolderBesideTheScannedOne) {
   TempDir dir;

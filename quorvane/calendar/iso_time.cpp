@@ -1,4 +1,4 @@
-#include "quorvane/analyzers/iso_time.h"
+#include "quorvane/calendar/iso_time.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,7 +1,7 @@
 // ISO-8601 date-times as instants.
 
-#ifndef QUORVANE_ANALYZERS_ISO_TIME_H_
-#define QUORVANE_ANALYZERS_ISO_TIME_H_
+#ifndef QUORVANE_CALENDAR_ISO_TIME_H_
+#define QUORVANE_CALENDAR_ISO_TIME_H_
 
 #include <chrono>
 #include <cstdint>
@@ -46,4 +46,4 @@ Instant current_instant();
 
 }  // namespace quorvane
 
-#endif  // QUORVANE_ANALYZERS_ISO_TIME_H_
+#endif  // QUORVANE_CALENDAR_ISO_TIME_H_
