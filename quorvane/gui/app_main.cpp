@@ -38,6 +38,10 @@ int main(int /*argc*/, char** /*argv*/) {
     std::fflush(nullptr);
     std::_Exit(0);
   }
+  root.reset();
+  // Closes Tk's display connection and frees what Tcl and Tk keep for the
+  // life of the process.
+  Tcl_Finalize();
   return 0;
 }
 

@@ -19,6 +19,12 @@
 
 extern char** environ;
 
+// Tk draws text with Xft, and Xft keeps fontconfig patterns for the life of
+// the process even after Tcl_Finalize; fontconfig has no frame pointers, so
+// the leak report's stack ends inside it. The same rule is in
+// tests/gui/lsan_suppressions.txt for the program the tests start.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace quorvane::testing {
 
 namespace fs = std::filesystem;
@@ -78,6 +84,10 @@ bool Process::wait(std::chrono::milliseconds limit) {
 
 const XServer& XServer::of_size(int width, int height) {
   static std::map<std::pair<int, int>, std::unique_ptr<XServer>> servers;
+  // Tk closes its displays and frees its fonts only when Tcl is finalized;
+  // registered after the servers exist, this runs before they are stopped.
+  static const bool finalize_at_exit = std::atexit(Tcl_Finalize) == 0;
+  (void)finalize_at_exit;
   std::unique_ptr<XServer>& server = servers[{width, height}];
   if (!server) server.reset(new XServer(width, height));
   return *server;
