@@ -21,6 +21,9 @@ TkRoot::TkRoot(bool drag_and_drop) {
 #ifndef _WIN32
   Tcl_SetSystemEncoding(interp_, "utf-8");
 #endif
+  // Tk names the application and its window class ("Quorvane", which task
+  // bars and window managers go by) after argv0.
+  Tcl_SetVar2(interp_, "argv0", nullptr, "quorvane", TCL_GLOBAL_ONLY);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     const std::string message = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 
+#include "quorvane/version.h"
+
 namespace quorvane::gui {
 
 inline constexpr const char* APP_TITLE = "Quorvane工具";
-inline constexpr const char* VERSION = "1.0.5";
 
 // Window size in pixels.
 inline constexpr int WINDOW_WIDTH = 900;

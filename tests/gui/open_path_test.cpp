@@ -5,19 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "tests/gui/window_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::gui {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_all;
 using testing::TempDir;
 
 TEST(FileUri, PercentEncodesEverythingOutsideTheUnreservedSet) {
@@ -35,56 +33,20 @@ TEST(FileUri, PercentEncodesEverythingOutsideTheUnreservedSet) {
   for (const Case& c : cases) EXPECT_EQ(file_uri(c.path), c.uri) << c.path;
 }
 
-// A stand-in for xdg-open first on PATH that appends its one argument to a
-// record file, then ends.
-class RecordingOpener {
- public:
-  explicit RecordingOpener(const TempDir& dir)
-      : record_(dir.path() / "opened.txt"), previous_(std::getenv("PATH")) {
-    const fs::path script =
-        dir.write("bin/xdg-open", "#!/bin/sh\n[ $# -eq 1 ] && printf '%s\\n' \"$1\" >> \"" +
-                                      record_.string() + "\"\n");
-    fs::permissions(script, fs::perms::owner_all);
-    ::setenv("PATH", (script.parent_path().string() + ":" + previous_).c_str(), 1);
-  }
-  ~RecordingOpener() { ::setenv("PATH", previous_.c_str(), 1); }
-  RecordingOpener(const RecordingOpener&) = delete;
-  RecordingOpener& operator=(const RecordingOpener&) = delete;
-
-  // The recorded lines once there are `count` of them (waiting up to ten
-  // seconds), or what there is by then.
-  std::string lines(int count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string text;
-    for (;;) {
-      text = fs::exists(record_) ? read_all(record_) : "";
-      if (std::count(text.begin(), text.end(), '\n') >= count ||
-          std::chrono::steady_clock::now() > deadline) {
-        return text;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-
- private:
-  fs::path record_;
-  std::string previous_;
-};
-
 #ifdef __linux__
 TEST(OpenPath, HandsTheAbsolutePathOrTheReportUriToTheOpener) {
   TempDir dir;
-  RecordingOpener opener(dir);
+  testing::RecordingOpener opener(dir.path());
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path());
   const bool opened_relative = open_path("清单 1.xlsx");
   fs::current_path(previous);
   ASSERT_TRUE(opened_relative);
-  ASSERT_EQ(opener.lines(1), (dir.path() / "清单 1.xlsx").string() + "\n");
-
+  ASSERT_EQ(opener.arguments(1).size(), 1u);  // one at a time, so the order is known
   ASSERT_TRUE(open_in_browser(dir.path() / "报告 #1.html"));
-  EXPECT_EQ(opener.lines(2), (dir.path() / "清单 1.xlsx").string() + "\n" +
-                                 file_uri(dir.path() / "报告 #1.html") + "\n");
+  const std::vector<std::string> expected = {(dir.path() / "清单 1.xlsx").string(),
+                                             file_uri(dir.path() / "报告 #1.html")};
+  EXPECT_EQ(opener.arguments(2), expected);
 }
 #endif
 

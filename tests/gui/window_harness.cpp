@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -395,6 +396,48 @@ AppWindow::AppWindow(gui::QuorvaneApp::Options options, int screen_height, bool 
   tcl_call(interp(), {"update"});
   tcl_call(interp(), {"focus", "-force", "."});
   settle(interp());
+}
+
+RecordingOpener::RecordingOpener(const fs::path& folder)
+    : record_(folder / "opened.txt"), previous_path_(std::getenv("PATH")) {
+  const fs::path bin = folder / "opener-bin";
+  fs::create_directories(bin);
+  const fs::path script = bin / "xdg-open";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\n[ $# -eq 1 ] && printf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  ::setenv("PATH", (bin.string() + ":" + previous_path_).c_str(), 1);
+}
+
+RecordingOpener::~RecordingOpener() { ::setenv("PATH", previous_path_.c_str(), 1); }
+
+std::vector<std::string> RecordingOpener::arguments(size_t count,
+                                                    std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<std::string> lines;
+  for (;;) {
+    lines.clear();
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void request_close(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) throw std::runtime_error("no X display");
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
 }
 
 fs::path screenshot(Tcl_Interp* interp, const std::string& name) {

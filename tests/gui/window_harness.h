@@ -232,6 +232,29 @@ struct AppWindow {
   gui::QuorvaneApp app;
 };
 
+// A stand-in for the system's opener ("xdg-open") first on PATH for the life
+// of the object: each run appends its one argument as a line to a record.
+class RecordingOpener {
+ public:
+  explicit RecordingOpener(const std::filesystem::path& folder);
+  ~RecordingOpener();
+  RecordingOpener(const RecordingOpener&) = delete;
+  RecordingOpener& operator=(const RecordingOpener&) = delete;
+
+  // The recorded arguments once there are `count` of them (waiting up to
+  // `limit`), or those there are by then.
+  std::vector<std::string> arguments(size_t count,
+                                     std::chrono::milliseconds limit = PATIENCE) const;
+
+ private:
+  std::filesystem::path record_;
+  std::string previous_path_;
+};
+
+// Asks the program that owns X window `window` to close it, as a window
+// manager does when the user clicks the close box (WM_DELETE_WINDOW).
+void request_close(unsigned long window);
+
 // Writes a screenshot of the root window of `interp` to
 // <build folder>/test-artifacts/gui/<name>.png and returns its path.
 std::filesystem::path screenshot(Tcl_Interp* interp, const std::string& name);

@@ -1,0 +1,414 @@
+// The scan job seen from the window: Start, live progress, the finished and
+// failed states, the output folder and the result buttons.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "quorvane/gui/quorvane_app.h"
+#include "quorvane/gui/scan_job.h"
+#include "quorvane/models/vocabulary.h"
+#include "quorvane/platform/platform.h"
+#include "tests/gui/window_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppWindow;
+using testing::BoxWatcher;
+using testing::option_of;
+using testing::pump_until;
+using testing::tk;
+
+constexpr const char* RUNNING_HINT = "请保持窗口开启，个别文件无法读取不会中断整个体检。";
+
+// A job that puts `before`, then waits until the test lets it go on, then
+// runs `then` (the real job when it is empty). Counts its runs.
+class HeldJob {
+ public:
+  HeldJob(std::vector<ScanMessage> before = {}, ScanJob then = run_scan)
+      : before_(std::move(before)), then_(std::move(then)) {}
+  ~HeldJob() { release(); }
+
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  int runs() const { return runs_.load(); }
+
+  ScanJob job() {
+    return [this](const fs::path& source, const std::string& company, MessageQueue& messages) {
+      ++runs_;
+      for (const ScanMessage& message : before_) messages.put(message);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return released_; });
+      }
+      then_(source, company, messages);
+    };
+  }
+
+ private:
+  std::vector<ScanMessage> before_;
+  ScanJob then_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  std::atomic<int> runs_{0};
+};
+
+// A job that puts `messages` at once.
+ScanJob putting(std::vector<ScanMessage> messages) {
+  return [messages](const fs::path&, const std::string&, MessageQueue& queue) {
+    for (const ScanMessage& message : messages) queue.put(message);
+  };
+}
+
+// A small folder of documents to audit.
+fs::path fixture_folder(const testing::TempDir& dir, const std::string& name) {
+  dir.write(name + "/制度/考勤制度.txt", "第一条 员工应按时上下班。第二条 迟到三次扣除全勤奖。");
+  dir.write(name + "/合同模板.md",
+            "# 合同模板\n甲方与乙方就采购事宜达成如下协议，付款方式为转账。");
+  dir.write(name + "/产品说明.txt", "产品说明书，包含安装步骤、使用方法和常见问题解答。");
+  return dir.path() / name;
+}
+
+// The "file" URI of `path`, every byte outside the unreserved set
+// percent-encoded.
+std::string uri_of(const fs::path& path) {
+  std::string uri = "file://";
+  for (unsigned char c : path.string()) {
+    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      uri += {'%', HEX[c >> 4], HEX[c & 15]};
+    }
+  }
+  return uri;
+}
+
+class ScanWindowTest : public ::testing::Test {
+ protected:
+  explicit ScanWindowTest(QuorvaneApp::Options options = {}, int screen_height = 1024)
+      : window_(std::move(options), screen_height) {}
+
+  Tcl_Interp* interp() const { return window_.interp(); }
+  std::string var(const char* name) const { return window_.var(name); }
+  bool placed(const char* path) const { return testing::is_placed(interp(), path); }
+  bool button_enabled(const char* path) const {
+    return option_of(interp(), path, "-cursor") == "hand2";
+  }
+  bool entry_disabled() const {
+    return tk(interp(), {QuorvaneApp::COMPANY_ENTRY, "instate", "disabled"}) == "1";
+  }
+  void choose(const fs::path& folder) {
+    window_.app.set_selected_folder(folder.string());
+    testing::settle(interp());
+  }
+  bool shows_status(const std::string& status) {
+    return pump_until([&] { return var(QuorvaneApp::STATUS_VARIABLE) == status; });
+  }
+
+  testing::TempDir dir_;
+  AppWindow window_;
+};
+
+TEST_F(ScanWindowTest, WholeRoadFromStartToTheThreeResults) {
+  const fs::path folder = fixture_folder(dir_, "资料 库");
+  testing::RecordingOpener opener(dir_.path());
+  choose(folder);
+  testing::click(interp(), QuorvaneApp::COMPANY_ENTRY);
+  testing::xdotool(interp(), {"type", "Acme Co"});
+  // What the window shows after each run of the message pump.
+  std::vector<std::string> shown;
+  window_.app.set_pump_listener([&] {
+    shown.push_back(var(QuorvaneApp::STATUS_VARIABLE) + " " +
+                    var(QuorvaneApp::PROGRESS_PERCENT_VARIABLE));
+  });
+
+  testing::click(interp(), QuorvaneApp::START_BUTTON);
+  ASSERT_TRUE(shows_status("体检完成"));
+  testing::settle(interp());
+
+  // Every state shown is one the job reports, in the job's order.
+  const std::vector<std::string> steps = {"已选择资料文件夹，可以开始体检 0%",
+                                          "正在盘点资料 5%",
+                                          "正在检查资料能否读取 31%",
+                                          "正在检查资料能否读取 58%",
+                                          "正在检查资料能否读取 85%",
+                                          "正在查找重复资料和多个版本 85%",
+                                          "正在整理知识库建议 85%",
+                                          "正在生成报告和清单 96%",
+                                          "体检完成 100%"};
+  size_t next = 0;
+  for (const std::string& state : shown) {
+    while (next < steps.size() && steps[next] != state) ++next;
+    ASSERT_LT(next, steps.size()) << "unexpected or out-of-order state: " << state;
+  }
+  EXPECT_EQ(shown.back(), "体检完成 100%");
+
+  EXPECT_EQ(var(QuorvaneApp::PROGRESS_TEXT_VARIABLE),
+            "报告和清单已保存在原资料文件夹的上一级目录。");
+  const std::string summary = var(QuorvaneApp::RESULT_SUMMARY_VARIABLE);
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_match(summary, counts,
+                               std::regex("共检查 3 份资料   ·   可直接使用 (\\d+)%   ·   "
+                                          "需要处理 (\\d+) 份   ·   建议规划 (\\d+) 个知识库")))
+      << summary;
+  EXPECT_TRUE(placed(QuorvaneApp::SUMMARY_LABEL));
+  EXPECT_TRUE(placed(QuorvaneApp::ACTION_FRAME));
+  EXPECT_FALSE(placed(QuorvaneApp::PROGRESS));
+  EXPECT_FALSE(placed(QuorvaneApp::PROGRESS_PERCENT_LABEL));
+  EXPECT_TRUE(button_enabled(QuorvaneApp::START_BUTTON));
+  EXPECT_TRUE(button_enabled(QuorvaneApp::CHOOSE_BUTTON));
+  EXPECT_FALSE(entry_disabled());
+
+  // The outputs lie in a new folder beside the scanned one.
+  ASSERT_TRUE(window_.app.output_folder().has_value());
+  const fs::path output = *window_.app.output_folder();
+  EXPECT_EQ(output.parent_path(), platform::resolve_path(dir_.path()));
+  EXPECT_TRUE(std::regex_match(output.filename().string(),
+                               std::regex("Quorvane结果_Acme Co_\\d{8}_\\d{6}")))
+      << output;
+  const fs::path report = output / "Quorvane报告.html";
+  const fs::path rectification = output / "文档整改清单.xlsx";
+  const fs::path inventory = output / "完整文档台账.xlsx";
+  for (const fs::path& file : {report, rectification, inventory}) {
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  }
+  EXPECT_EQ(window_.app.report_path(), report);
+
+  // Each result button hands the opener exactly one argument: the report's
+  // file URI, the workbooks' paths.
+  testing::click(interp(), QuorvaneApp::REPORT_BUTTON);
+  ASSERT_EQ(opener.arguments(1).size(), 1u);
+  testing::click(interp(), QuorvaneApp::RECTIFICATION_BUTTON);
+  ASSERT_EQ(opener.arguments(2).size(), 2u);
+  testing::click(interp(), QuorvaneApp::INVENTORY_BUTTON);
+  const std::vector<std::string> expected = {uri_of(report), rectification.string(),
+                                             inventory.string()};
+  EXPECT_EQ(opener.arguments(3), expected);
+
+  // A button whose file is gone does nothing.
+  fs::remove(inventory);
+  testing::click(interp(), QuorvaneApp::INVENTORY_BUTTON);
+  testing::click(interp(), QuorvaneApp::RECTIFICATION_BUTTON);
+  const std::vector<std::string> after = opener.arguments(4);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after.back(), rectification.string());
+  // (The opener of the missing file would have been started before the
+  // last one, so a second is plenty for it to show.)
+  EXPECT_EQ(opener.arguments(5, std::chrono::seconds(1)).size(), 4u)
+      << "the missing workbook was opened";
+}
+
+TEST(ScanWindow, SummaryLineRoundsTheDirectRateHalfToEven) {
+  struct Case {
+    int total;
+    int ready;
+    const char* summary;
+  } cases[] = {
+      {8, 1, "共检查 8 份资料   ·   可直接使用 12%   ·   需要处理 7 份   ·   建议规划 1 个知识库"},
+      {8, 3, "共检查 8 份资料   ·   可直接使用 38%   ·   需要处理 5 份   ·   建议规划 1 个知识库"},
+      {1234, 1000,
+       "共检查 1,234 份资料   ·   可直接使用 81%   ·   需要处理 234 份   ·   建议规划 1 个知识库"},
+      {0, 0, "共检查 0 份资料   ·   可直接使用 0%   ·   需要处理 0 份   ·   建议规划 1 个知识库"},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    ScanComplete complete;
+    for (int i = 0; i < c.total; ++i) {
+      FileRecord record;
+      record.use_status = i < c.ready ? READY : NOT_READY;
+      complete.result.records.push_back(record);
+    }
+    for (const char* name : {"制度流程库", PENDING}) {
+      KnowledgeBasePlan plan;
+      plan.name = name;
+      complete.result.knowledge_base_plans.push_back(plan);
+    }
+    AppWindow window({.scan_job = putting({complete})});
+    window.app.set_selected_folder(dir.path().string());
+    window.app.start_scan();
+    ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
+    EXPECT_EQ(window.var(QuorvaneApp::RESULT_SUMMARY_VARIABLE), c.summary);
+    EXPECT_EQ(option_of(window.interp(), QuorvaneApp::SUMMARY_LABEL, "-textvariable"),
+              QuorvaneApp::RESULT_SUMMARY_VARIABLE);
+  }
+}
+
+TEST(ScanWindow, RunningScanDisablesTheInputsAndShowsItsProgress) {
+  testing::TempDir dir;
+  HeldJob held({ScanProgress{"正在检查资料能否读取", 45}});
+  AppWindow window({.scan_job = held.job()});
+  Tcl_Interp* interp = window.interp();
+  window.app.set_selected_folder(fixture_folder(dir, "资料").string());
+  testing::click(interp, QuorvaneApp::START_BUTTON);
+  ASSERT_TRUE(pump_until(
+      [&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "正在检查资料能否读取"; }));
+
+  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_PERCENT_VARIABLE), "45%");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::PROGRESS, "-value"), "45");
+  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_TEXT_VARIABLE), RUNNING_HINT);
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::PROGRESS));
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::PROGRESS_PERCENT_LABEL));
+  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-cursor"), "arrow");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::START_BUTTON, "-cursor"), "arrow");
+  EXPECT_EQ(tk(interp, {QuorvaneApp::COMPANY_ENTRY, "instate", "disabled"}), "1");
+  EXPECT_TRUE(window.app.scan_running());
+
+  // Neither a second press nor typing reaches anything while it runs.
+  testing::click(interp, QuorvaneApp::START_BUTTON);
+  testing::click(interp, QuorvaneApp::COMPANY_ENTRY);
+  testing::xdotool(interp, {"type", "x"});
+  EXPECT_EQ(window.var(QuorvaneApp::COMPANY_VARIABLE), "");
+  EXPECT_EQ(held.runs(), 1);
+  held.release();
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
+  EXPECT_FALSE(window.app.scan_running());
+}
+
+TEST(ScanWindow, StartPressedTwiceQuicklyStartsOneWorker) {
+  testing::TempDir dir;
+  HeldJob held;
+  AppWindow window({.scan_job = held.job()});
+  Tcl_Interp* interp = window.interp();
+  window.app.set_selected_folder(fixture_folder(dir, "资料").string());
+  const testing::Point start = testing::centre_of(interp, QuorvaneApp::START_BUTTON);
+  testing::xdotool(interp, {"mousemove", std::to_string(start.x), std::to_string(start.y), "click",
+                            "--repeat", "2", "--delay", "1", "1"});
+  ASSERT_TRUE(pump_until([&] { return held.runs() == 1; }));
+  held.release();
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
+  EXPECT_EQ(held.runs(), 1);
+}
+
+TEST(ScanWindow, FailureShowsTheErrorBoxAndFreesTheInputs) {
+  testing::TempDir dir;
+  AppWindow window(
+      {.scan_job = putting({ScanProgress{"正在检查资料能否读取", 50}, ScanFailure{"磁盘已满"}})});
+  Tcl_Interp* interp = window.interp();
+  window.app.set_selected_folder(dir.path().string());
+  BoxWatcher boxes(interp);
+  testing::click(interp, QuorvaneApp::START_BUTTON);
+  ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
+  testing::settle(interp);
+
+  EXPECT_EQ(boxes.boxes()[0].title, "Quorvane工具");
+  EXPECT_EQ(boxes.boxes()[0].icon, "error");
+  EXPECT_EQ(boxes.boxes()[0].message, "体检过程中遇到问题：\n磁盘已满");
+  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "体检未完成");
+  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_PERCENT_VARIABLE), "0%");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::PROGRESS, "-value"), "0");
+  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_TEXT_VARIABLE),
+            "请检查文件夹是否可以访问，然后重新尝试。");
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::PROGRESS));
+  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::SUMMARY_LABEL));
+  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::ACTION_FRAME));
+  EXPECT_EQ(option_of(interp, QuorvaneApp::START_BUTTON, "-cursor"), "hand2");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-cursor"), "hand2");
+  EXPECT_EQ(tk(interp, {QuorvaneApp::COMPANY_ENTRY, "instate", "disabled"}), "0");
+  EXPECT_FALSE(window.app.output_folder().has_value());
+}
+
+TEST(ScanWindow, FolderThatVanishesAfterStartEndsInTheErrorBox) {
+  testing::TempDir dir;
+  const fs::path folder = fixture_folder(dir, "资料");
+  ScanJob vanish_then_scan = [](const fs::path& source, const std::string& company,
+                                MessageQueue& messages) {
+    fs::remove_all(source);
+    run_scan(source, company, messages);
+  };
+  AppWindow window({.scan_job = vanish_then_scan});
+  window.app.set_selected_folder(folder.string());
+  BoxWatcher boxes(window.interp());
+  testing::click(window.interp(), QuorvaneApp::START_BUTTON);
+  ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
+  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "体检未完成");
+  EXPECT_EQ(boxes.boxes()[0].message.rfind("体检过程中遇到问题：\n找不到待体检文件夹：", 0), 0u)
+      << boxes.boxes()[0].message;
+  // The folder is gone, so Start stays off.
+  EXPECT_EQ(option_of(window.interp(), QuorvaneApp::START_BUTTON, "-cursor"), "arrow");
+}
+
+TEST(ScanWindow, FolderThatVanishedBeforeStartIsRefused) {
+  testing::TempDir dir;
+  const fs::path folder = dir.mkdir("资料");
+  HeldJob held;
+  AppWindow window({.scan_job = held.job()});
+  window.app.set_selected_folder(folder.string());
+  fs::remove(folder);
+  BoxWatcher boxes(window.interp());
+  testing::click(window.interp(), QuorvaneApp::START_BUTTON);
+  ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
+  EXPECT_EQ(boxes.boxes()[0].icon, "error");
+  EXPECT_EQ(boxes.boxes()[0].message, "请选择一个有效的资料文件夹。");
+  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "已选择资料文件夹，可以开始体检");
+  EXPECT_FALSE(testing::is_placed(window.interp(), QuorvaneApp::PROGRESS));
+  EXPECT_EQ(held.runs(), 0);
+}
+
+// The output folder's name part for `epoch_seconds`, as local time.
+std::string time_stamp(int64_t epoch_seconds) {
+  const platform::LocalTime t = platform::local_time(epoch_seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
+  testing::TempDir dir;
+  const fs::path folder = fixture_folder(dir, "资料");
+  AppWindow window;
+  Tcl_Interp* interp = window.interp();
+  window.app.set_selected_folder(folder.string());
+  window.app.start_scan();
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
+  const fs::path first = *window.app.output_folder();
+
+  // Choosing another folder changes the selection, the status and Start
+  // only; the summary and the result buttons stay until the next Start.
+  const fs::path other = dir.mkdir("其他");
+  window.app.set_selected_folder(other.string());
+  testing::settle(interp);
+  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "已选择资料文件夹，可以开始体检");
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::SUMMARY_LABEL));
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::ACTION_FRAME));
+  EXPECT_EQ(window.app.output_folder(), first);
+
+  // Every name of the coming minute is taken as by a first run in that
+  // second, so the second run gets "_2" whenever it runs.
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (int64_t second = now - 1; second < now + 60; ++second) {
+    fs::create_directories(first.parent_path() / ("Quorvane结果_资料_" + time_stamp(second)));
+  }
+  window.app.set_selected_folder(folder.string());
+  window.app.start_scan();
+  // A new Start forgets the previous result at once.
+  EXPECT_FALSE(window.app.output_folder().has_value());
+  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::SUMMARY_LABEL));
+  EXPECT_EQ(window.var(QuorvaneApp::RESULT_SUMMARY_VARIABLE), "");
+  ASSERT_TRUE(pump_until([&] { return window.app.output_folder().has_value(); }));
+  EXPECT_TRUE(std::regex_match(window.app.output_folder()->filename().string(),
+                               std::regex("Quorvane结果_资料_\\d{8}_\\d{6}_2")))
+      << *window.app.output_folder();
+  EXPECT_TRUE(fs::is_regular_file(*window.app.report_path()));
+}
+
+}  // namespace
+}  // namespace quorvane::gui
