@@ -70,7 +70,7 @@ class HeldJob {
 };
 
 // A job that puts `messages` at once.
-ScanJob putting(std::vector<ScanMessage> messages) {
+ScanJob putting(const std::vector<ScanMessage>& messages) {
   return [messages](const fs::path&, const std::string&, MessageQueue& queue) {
     for (const ScanMessage& message : messages) queue.put(message);
   };
@@ -299,8 +299,9 @@ TEST(ScanWindow, StartPressedTwiceQuicklyStartsOneWorker) {
 
 TEST(ScanWindow, FailureShowsTheErrorBoxAndFreesTheInputs) {
   testing::TempDir dir;
-  AppWindow window(
-      {.scan_job = putting({ScanProgress{"正在检查资料能否读取", 50}, ScanFailure{"磁盘已满"}})});
+  QuorvaneApp::Options options;
+  options.scan_job = putting({ScanProgress{"正在检查资料能否读取", 50}, ScanFailure{"磁盘已满"}});
+  AppWindow window(options);
   Tcl_Interp* interp = window.interp();
   window.app.set_selected_folder(dir.path().string());
   BoxWatcher boxes(interp);

@@ -24,6 +24,7 @@ extern char** environ;
 // the process even after Tcl_Finalize; fontconfig has no frame pointers, so
 // the leak report's stack ends inside it. The same rule is in
 // tests/gui/lsan_suppressions.txt for the program the tests start.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer's hook has this name.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace quorvane::testing {
@@ -37,6 +38,7 @@ using gui::TclWords;
 
 Process::Process(const std::vector<std::string>& argv, const std::optional<fs::path>& output) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   std::vector<std::string> copies = argv;
   for (std::string& arg : copies) args.push_back(arg.data());
   args.push_back(nullptr);
@@ -398,8 +400,8 @@ AppWindow::AppWindow(gui::QuorvaneApp::Options options, int screen_height, bool 
   settle(interp());
 }
 
-RecordingOpener::RecordingOpener(const fs::path& folder)
-    : record_(folder / "opened.txt"), previous_path_(std::getenv("PATH")) {
+RecordingOpener::RecordingOpener(const fs::path& folder) : record_(folder / "opened.txt") {
+  if (const char* path = std::getenv("PATH")) previous_path_ = path;
   const fs::path bin = folder / "opener-bin";
   fs::create_directories(bin);
   const fs::path script = bin / "xdg-open";
@@ -443,7 +445,7 @@ void request_close(unsigned long window) {
 fs::path screenshot(Tcl_Interp* interp, const std::string& name) {
   const fs::path folder = fs::path(QUORVANE_BINARY_DIR) / "test-artifacts" / "gui";
   fs::create_directories(folder);
-  const fs::path file = folder / (name + ".png");
+  fs::path file = folder / (name + ".png");
   settle(interp);
   const std::string frame = tcl_call(interp, {"wm", "frame", "."});
   Process import({"import", "-window", frame, file.string()});

@@ -27,11 +27,16 @@ constexpr const char* kOpener = "open";
 constexpr const char* kOpener = "xdg-open";
 #endif
 
+std::string path_variable() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "";
+}
+
 // Puts a stand-in opener first on PATH for the life of the object. It writes
 // its process id and its arguments, one per line, to `record`, then ends.
 class RecordingOpener {
  public:
-  RecordingOpener(const TempDir& dir, const fs::path& record) : previous_(std::getenv("PATH")) {
+  RecordingOpener(const TempDir& dir, const fs::path& record) : previous_(path_variable()) {
     const fs::path bin = dir.mkdir("bin");
     const fs::path script =
         dir.write("bin/" + std::string(kOpener),
@@ -83,7 +88,7 @@ TEST(OpenWithDefaultApplication, PassesThePathAsOneArgumentAndReapsTheOpener) {
 }
 
 TEST(OpenWithDefaultApplication, MissingOpenerIsReportedAsFalse) {
-  const std::string previous = std::getenv("PATH");
+  const std::string previous = path_variable();
   TempDir dir;
   ::setenv("PATH", dir.path().c_str(), 1);
   const bool started = open_with_default_application(dir.path() / "x.html");
