@@ -1,5 +1,8 @@
 #include "quorvane/gui/bring_to_front.h"
 
+#include <string>
+
+#include "quorvane/errors.h"
 #include "quorvane/gui/tcl_call.h"
 
 namespace quorvane::gui {
@@ -25,10 +28,12 @@ void BringToFront::raise(ClientData data) {
   // Each step may fail on a window manager that refuses it; the window then
   // simply stays where it is.
   Tcl_Interp* interp = self->interp_;
-  if (tcl_try_call(interp, {"wm", "state", "."}) &&
-      tcl_call(interp, {"wm", "state", "."}) == "iconic") {
-    tcl_try_call(interp, {"wm", "deiconify", "."});
+  std::string state;
+  try {
+    state = tcl_call(interp, {"wm", "state", "."});
+  } catch (const Error&) {
   }
+  if (state == "iconic") tcl_try_call(interp, {"wm", "deiconify", "."});
   tcl_try_call(interp, {"raise", "."});
   tcl_try_call(interp, {"wm", "attributes", ".", "-topmost", 1});
   tcl_try_call(interp, {"focus", "-force", "."});
