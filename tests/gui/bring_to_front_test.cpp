@@ -44,6 +44,7 @@ TEST(BringToFront, RaisesFocusesAndKeepsTheWindowOnTopForAWhile) {
   }));
 
   std::vector<std::string> commands;
+  commands.reserve(calls.size());
   for (const Call& call : calls) commands.push_back(call.command);
   const std::vector<std::string> expected = {"wm state .", "raise .", "wm attributes . -topmost 1",
                                              "focus -force .", "wm attributes . -topmost 0"};
