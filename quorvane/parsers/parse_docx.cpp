@@ -115,6 +115,7 @@ class DocumentHandler : public ooxml::XmlHandler {
 
   void characters(std::string_view text) override {
     if (!stack_.empty() && stack_.back() == Kind::kText) {
+      check_growing_text(text.size());
       paragraph_.append(text);
     }
   }
@@ -133,6 +134,14 @@ class DocumentHandler : public ooxml::XmlHandler {
   }
 
  private:
+  // Refuses the paragraph (and the cell it is in) as soon as `more` bytes
+  // more would take its collector past the text limit, so that one enormous
+  // text node is never held whole.
+  void check_growing_text(uint64_t more = 0) const {
+    const uint64_t growing = uint64_t{paragraph_.size()} + cell_.size() + more;
+    (table_depth_ == 0 ? body_ : cells_).check_room(growing);
+  }
+
   // The innermost open element that is not a container.
   Kind structural_parent() const {
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
@@ -167,6 +176,7 @@ class DocumentHandler : public ooxml::XmlHandler {
         if (local == "tab") paragraph_.push_back('\t');
         if (local == "br" || local == "cr") paragraph_.push_back('\n');
         if (local == "noBreakHyphen") paragraph_.push_back('-');
+        check_growing_text();
         return Kind::kOther;
       default:
         return Kind::kOther;

@@ -73,6 +73,8 @@ class TextBody {
     paragraphs_ = 0;
   }
   bool active() const { return depth_ > 0; }
+  // The bytes of text collected so far.
+  size_t size() const { return text_.size(); }
 
   void start(const XmlName& name, int depth) {
     if (name.ns != Ns::kDrawing) return;
@@ -136,6 +138,7 @@ class SlideHandler : public ooxml::XmlHandler {
     }
     if (body_.active()) {
       body_.start(name, depth_);
+      check_growing_text();
       return;
     }
     switch (shape_) {
@@ -178,12 +181,20 @@ class SlideHandler : public ooxml::XmlHandler {
   }
 
   void characters(std::string_view text) override {
-    if (body_.active()) body_.characters(text);
+    if (body_.active()) {
+      check_growing_text(text.size());
+      body_.characters(text);
+    }
   }
 
   const SlideFacts& facts() const { return facts_; }
 
  private:
+  // Refuses the text body as soon as `more` bytes more would take the
+  // slides' text past the limit, so that one enormous text node is never
+  // held whole.
+  void check_growing_text(uint64_t more = 0) const { parts_.check_room(body_.size() + more); }
+
   void start_shape(const XmlName& name) {
     shape_ = ShapeKind::kOther;
     has_text_frame_ = false;

@@ -124,7 +124,7 @@ inline void write_zip(const std::filesystem::path& path, const std::vector<ZipMe
       throw std::runtime_error("cannot add member " + member.name);
     }
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                             member.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+                             member.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
   }
   if (zip_close(archive) != 0) {
     zip_discard(archive);

@@ -1,6 +1,7 @@
 #include "quorvane/parsers/ooxml/text_parts.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "quorvane/errors.h"
@@ -15,13 +16,30 @@ namespace {
 // begin nor end with white space.
 constexpr size_t kBatchSize = 4096;
 
+[[noreturn]] void throw_text_limit(uint64_t max_bytes) {
+  throw TextLimitError("文档文字超过" + std::to_string(max_bytes >> 20) + " MiB上限");
+}
+
 }  // namespace
+
+void check_text_bytes(uint64_t bytes, uint64_t max_bytes) {
+  if (bytes > max_bytes) {
+    throw_text_limit(max_bytes);
+  }
+}
+
+void append_bounded(std::string& text, std::string_view piece, uint64_t max_bytes) {
+  check_text_bytes(uint64_t{text.size()} + piece.size(), max_bytes);
+  text.append(piece);
+}
+
+void TextParts::check_room(uint64_t pending_bytes) const {
+  check_text_bytes(added_bytes_ + pending_bytes, max_bytes_);
+}
 
 void TextParts::add(std::string part) {
   added_bytes_ += part.size();
-  if (added_bytes_ > max_bytes_) {
-    throw TextLimitError("文档文字超过" + std::to_string(max_bytes_ >> 20) + " MiB上限");
-  }
+  check_text_bytes(added_bytes_, max_bytes_);
   pending_.push_back(std::move(part));
   if (pending_.size() >= kBatchSize) {
     flush();

@@ -9,19 +9,31 @@
 // A document's text is not bounded by its size: one long shared string can
 // be named by every cell of a sheet, one content stream drawn by every page
 // of a PDF. So the parts added are limited in total size, and add() gives up
-// with TextLimitError past the limit instead of exhausting memory.
+// with TextLimitError past the limit instead of exhausting memory. The
+// texts a reader builds before adding them (a paragraph, a cell, a shared
+// string) are checked against the same limit while they grow, so a single
+// enormous text node is refused before it is held whole.
 
 #ifndef QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
 #define QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::ooxml {
 
 // The most bytes of parts one document's collector accepts.
 inline constexpr uint64_t MAX_TEXT_PART_BYTES = 128ull << 20;
+
+// Throws TextLimitError when a text of `bytes` bytes exceeds `max_bytes`.
+void check_text_bytes(uint64_t bytes, uint64_t max_bytes = MAX_TEXT_PART_BYTES);
+
+// Appends `piece` to `text`; throws TextLimitError instead when `text` would
+// grow past `max_bytes`.
+void append_bounded(std::string& text, std::string_view piece,
+                    uint64_t max_bytes = MAX_TEXT_PART_BYTES);
 
 class TextParts {
  public:
@@ -30,6 +42,10 @@ class TextParts {
   // Throws TextLimitError when the parts added, `part` included, exceed the
   // collector's limit.
   void add(std::string part);
+  // Throws TextLimitError when `pending_bytes` more would take the parts
+  // added past the collector's limit: readers call it while a part still
+  // grows.
+  void check_room(uint64_t pending_bytes) const;
   // The normalised text of every part added so far. Leaves the collector
   // empty.
   std::string finish();

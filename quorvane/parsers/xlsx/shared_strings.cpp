@@ -1,6 +1,9 @@
 #include "quorvane/parsers/xlsx/shared_strings.h"
 
+#include <cstdint>
+
 #include "quorvane/errors.h"
+#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/xlsx/value_text.h"
 
 namespace quorvane::xlsx {
@@ -27,7 +30,7 @@ class SharedStrings::Handler : public ooxml::XmlHandler {
     if (name.ns != Ns::kSpreadsheet) return;
     if (name.local == "t" && in_text_) {
       in_text_ = false;
-      buffer_ += decode_escaped_text(raw_);
+      ooxml::append_bounded(buffer_, decode_escaped_text(raw_));
     } else if (name.local == "rPh" && phonetic_depth_ > 0) {
       --phonetic_depth_;
     } else if (name.local == "si" && in_entry_) {
@@ -36,8 +39,13 @@ class SharedStrings::Handler : public ooxml::XmlHandler {
     }
   }
 
+  // The entries read so far are held together, so they share the
+  // document's text limit, checked while an entry grows: a table of a few
+  // enormous strings is refused before it is held whole.
   void characters(std::string_view text) override {
-    if (in_text_) raw_.append(text);
+    if (!in_text_) return;
+    ooxml::check_text_bytes(uint64_t{buffer_.size()} + raw_.size() + text.size());
+    raw_.append(text);
   }
 
   size_t count() const { return ends_.size(); }

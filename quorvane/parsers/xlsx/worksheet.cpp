@@ -1,12 +1,14 @@
 #include "quorvane/parsers/xlsx/worksheet.h"
 
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "quorvane/errors.h"
+#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/ooxml/xml_reader.h"
 #include "quorvane/parsers/xlsx/cell_reference.h"
 #include "quorvane/parsers/xlsx/formula_shift.h"
@@ -105,7 +107,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
       in_cell_ = false;
       finish_cell();
     } else if (target_ == Target::kInline && name.local == "t") {
-      inline_ += decode_escaped_text(raw_);
+      ooxml::append_bounded(inline_, decode_escaped_text(raw_));
       target_ = Target::kNone;
     } else if (name.local == "rPh" && phonetic_depth_ > 0) {
       --phonetic_depth_;
@@ -117,13 +119,13 @@ class WorksheetHandler : public ooxml::XmlHandler {
   void characters(std::string_view text) override {
     switch (target_) {
       case Target::kFormula:
-        formula_.append(text);
+        ooxml::append_bounded(formula_, text);
         break;
       case Target::kValue:
-        value_.append(text);
+        ooxml::append_bounded(value_, text);
         break;
       case Target::kInline:
-        raw_.append(text);
+        ooxml::append_bounded(raw_, text);
         break;
       case Target::kNone:
         break;
@@ -143,6 +145,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
     last_row_ = number;
     row_.number = number;
     row_.cells.clear();
+    row_bytes_ = 0;
     last_column_ = 0;
     in_row_ = true;
   }
@@ -200,7 +203,11 @@ class WorksheetHandler : public ooxml::XmlHandler {
                          here.column - group->second.anchor.column);
   }
 
+  // A row is held whole until it ends, and one shared string may fill
+  // every cell of it: the row's text is limited like a document's.
   void add(CellKind kind, std::string text) {
+    row_bytes_ += text.size();
+    ooxml::check_text_bytes(row_bytes_);
     row_.cells.push_back(Cell{column_, kind, std::move(text)});
   }
 
@@ -277,6 +284,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
   bool in_row_ = false;
   bool in_cell_ = false;
   Row row_;
+  uint64_t row_bytes_ = 0;  // bytes of text in row_.cells
   int64_t last_row_ = 0;
   int64_t last_column_ = 0;
 
