@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace quorvane::platform {
@@ -23,6 +24,10 @@ fs::path create_unique_file(const fs::path& folder, std::string_view prefix);
 // to the storage device. Throws OSError kinds naming the path (a full disk is
 // an OSError with ENOSPC).
 void write_whole_file(const fs::path& path, std::string_view bytes);
+
+// A name for a new temporary file: `prefix`, eight random letters or digits
+// and ".tmp".
+std::string unique_file_name(std::string_view prefix);
 
 // Forces the content of the file `path` to the storage device. Throws OSError
 // kinds naming the path.

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <random>
 #include <string>
 
 #include "quorvane/platform/os_error.h"
@@ -24,13 +23,8 @@ void close_checked(int fd, const fs::path& path) {
 }  // namespace
 
 fs::path create_unique_file(const fs::path& folder, std::string_view prefix) {
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::random_device device;
-  std::mt19937_64 random(device());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name(prefix);
-    for (int i = 0; i < 8; ++i) name += kDigits[random() % (sizeof kDigits - 1)];
-    name += ".tmp";
+    const std::string name = unique_file_name(prefix);
     fs::path path = folder / name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {

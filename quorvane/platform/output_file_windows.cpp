@@ -5,23 +5,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/output_file.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/windows_path.h"
 
 namespace quorvane::platform {
 
 namespace {
-
-std::wstring long_path(const fs::path& path) {
-  std::wstring p = fs::absolute(path).native();
-  if (p.rfind(L"\\\\?\\", 0) == 0) return p;
-  if (p.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + p.substr(2);
-  return L"\\\\?\\" + p;
-}
 
 class Handle {
  public:
@@ -41,13 +34,8 @@ class Handle {
 }  // namespace
 
 fs::path create_unique_file(const fs::path& folder, std::string_view prefix) {
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::random_device device;
-  std::mt19937_64 random(device());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name(prefix);
-    for (int i = 0; i < 8; ++i) name += kDigits[random() % (sizeof kDigits - 1)];
-    name += ".tmp";
+    const std::string name = unique_file_name(prefix);
     fs::path path = folder / utf8_to_path(name);
     Handle h(::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -19,19 +19,12 @@
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/windows_path.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::platform {
 
 namespace {
-
-// The path in the form that lifts the 260-character limit.
-std::wstring long_path(const fs::path& path) {
-  std::wstring p = fs::absolute(path).native();
-  if (p.rfind(L"\\\\?\\", 0) == 0) return p;
-  if (p.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + p.substr(2);
-  return L"\\\\?\\" + p;
-}
 
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
 constexpr int64_t kEpochDifference = 116444736000000000LL;

@@ -3,44 +3,34 @@
 namespace quorvane::workbooks {
 
 CellStyle title_style() {
-  CellStyle s;
-  s.font_size = 18;
-  s.bold = true;
-  s.font_color = WHITE;
-  s.fill = BLUE;
-  s.vertical = VAlign::kCenter;
-  return s;
+  return {.font_size = 18,
+          .bold = true,
+          .font_color = WHITE,
+          .fill = BLUE,
+          .vertical = VAlign::kCenter};
 }
 
 CellStyle subtitle_style() {
-  CellStyle s;
-  s.font_size = 10;
-  s.font_color = MUTED;
-  s.vertical = VAlign::kCenter;
-  return s;
+  return {.font_size = 10, .font_color = MUTED, .vertical = VAlign::kCenter};
 }
 
 CellStyle header_style() {
-  CellStyle s;
-  s.font_size = 10;
-  s.bold = true;
-  s.font_color = WHITE;
-  s.fill = HEADER_BLUE;
-  s.horizontal = HAlign::kCenter;
-  s.vertical = VAlign::kCenter;
-  s.wrap = true;
-  s.bottom_border = THIN_GRAY;
-  return s;
+  return {.font_size = 10,
+          .bold = true,
+          .font_color = WHITE,
+          .fill = HEADER_BLUE,
+          .horizontal = HAlign::kCenter,
+          .vertical = VAlign::kCenter,
+          .wrap = true,
+          .bottom_border = THIN_GRAY};
 }
 
 CellStyle data_style() {
-  CellStyle s;
-  s.font_size = 9;
-  s.font_color = TEXT;
-  s.vertical = VAlign::kTop;
-  s.wrap = true;
-  s.bottom_border = THIN_GRAY;
-  return s;
+  return {.font_size = 9,
+          .font_color = TEXT,
+          .vertical = VAlign::kTop,
+          .wrap = true,
+          .bottom_border = THIN_GRAY};
 }
 
 }  // namespace quorvane::workbooks

@@ -40,7 +40,7 @@ struct CellStyle {
   VAlign vertical = VAlign::kBottom;
   bool wrap = false;
   uint32_t bottom_border = NO_COLOR;  // thin line of that colour; NO_COLOR: none
-  std::string number_format;          // empty: General
+  std::string number_format = {};     // empty: General
 
   bool operator==(const CellStyle&) const = default;
 };

@@ -18,30 +18,19 @@ constexpr const char* INVENTORY_SHEET = "完整文档台账";
 constexpr int64_t HEADER_ROW = 4;
 constexpr int LAST_COLUMN = 8;  // H
 
-struct Column {
-  const char* header;
-  double width;
-};
-constexpr Column COLUMNS[] = {
+constexpr ListColumn COLUMNS[] = {
     {"文件名称", 28},     {"所在位置", 48}, {"文件类型", 18},   {"文件大小（MB）", 16},
     {"最后修改时间", 20}, {"当前情况", 15}, {"发现的问题", 44}, {"建议知识库", 24},
 };
 
 constexpr double BYTES_PER_MB = 1048576.0;
 
-CellStyle size_style() {
+// The data style with its own alignment and number format, not wrapped.
+CellStyle data_column_style(HAlign horizontal, const char* number_format) {
   CellStyle s = data_style();
-  s.horizontal = HAlign::kRight;
+  s.horizontal = horizontal;
   s.wrap = false;
-  s.number_format = "0.00 \"MB\"";
-  return s;
-}
-
-CellStyle time_style() {
-  CellStyle s = data_style();
-  s.horizontal = HAlign::kCenter;
-  s.wrap = false;
-  s.number_format = "yyyy-mm-dd hh:mm";
+  s.number_format = number_format;
   return s;
 }
 
@@ -49,18 +38,19 @@ CellStyle time_style() {
 void write_sheet(Sheet& sheet, const ScanResult& result, const std::string& subtitle, size_t first,
                  size_t last) {
   add_title(sheet, "完整文档台账", subtitle, LAST_COLUMN);
-  std::vector<std::string> headers;
-  std::vector<double> widths;
-  for (const Column& column : COLUMNS) {
-    headers.emplace_back(column.header);
-    widths.push_back(column.width);
-  }
   sheet.set_row_height(HEADER_ROW, HEADER_ROW_HEIGHT);
-  style_header(sheet, HEADER_ROW, headers);
+  style_header(sheet, HEADER_ROW, COLUMNS);
 
   const Format data = sheet.format(data_style());
   const std::vector<Format> formats = {
-      data, data, data, sheet.format(size_style()), sheet.format(time_style()), data, data, data};
+      data,
+      data,
+      data,
+      sheet.format(data_column_style(HAlign::kRight, "0.00 \"MB\"")),
+      sheet.format(data_column_style(HAlign::kCenter, "yyyy-mm-dd hh:mm")),
+      data,
+      data,
+      data};
   int64_t row = HEADER_ROW;
   for (size_t i = first; i < last; ++i) {
     const FileRecord& r = result.records[i];
@@ -72,7 +62,7 @@ void write_sheet(Sheet& sheet, const ScanResult& result, const std::string& subt
                     safe_text(r.issues), r.suggested_knowledge_base},
                    formats);
   }
-  style_data_sheet(sheet, widths, HEADER_ROW, row);
+  style_data_sheet(sheet, COLUMNS, HEADER_ROW, row);
   if (row > HEADER_ROW) add_status_rules(sheet, 'F', HEADER_ROW + 1, row);
 }
 

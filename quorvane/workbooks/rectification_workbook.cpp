@@ -35,11 +35,6 @@ constexpr PriorityRow PRIORITY_ROWS[] = {
 };
 constexpr double PRIORITY_ROW_HEIGHT = 28;
 
-// The list's columns: header, width.
-struct ListColumn {
-  const char* header;
-  double width;
-};
 constexpr ListColumn LIST_COLUMNS[] = {
     {"文件名称", 28},     {"所在位置", 46}, {"当前情况", 15},   {"发现的问题", 42},
     {"建议怎么处理", 48}, {"处理顺序", 14}, {"建议知识库", 24},
@@ -47,54 +42,38 @@ constexpr ListColumn LIST_COLUMNS[] = {
 constexpr int64_t LIST_HEADER_ROW = 1;
 
 CellStyle counts_style(bool bold) {
-  CellStyle s;
-  s.font_size = 11;
-  s.bold = bold;
-  s.font_color = BLUE;
-  s.fill = LIGHT_BLUE;
-  s.horizontal = HAlign::kCenter;
-  s.vertical = VAlign::kCenter;
-  return s;
+  return {.font_size = 11,
+          .bold = bold,
+          .font_color = BLUE,
+          .fill = LIGHT_BLUE,
+          .horizontal = HAlign::kCenter,
+          .vertical = VAlign::kCenter};
 }
 
 CellStyle priority_row_style(uint32_t fill) {
-  CellStyle s;
-  s.font_size = 10;
-  s.font_color = TEXT;
-  s.fill = fill;
-  s.vertical = VAlign::kCenter;
-  s.wrap = true;
-  return s;
+  return {
+      .font_size = 10, .font_color = TEXT, .fill = fill, .vertical = VAlign::kCenter, .wrap = true};
 }
 
 CellStyle next_step_style() {
-  CellStyle s;
-  s.font_size = 14;
-  s.bold = true;
-  s.font_color = WHITE;
-  s.fill = BLUE;
-  s.vertical = VAlign::kCenter;
-  return s;
+  return {.font_size = 14,
+          .bold = true,
+          .font_color = WHITE,
+          .fill = BLUE,
+          .vertical = VAlign::kCenter};
 }
 
 CellStyle explanation_style() {
-  CellStyle s;
-  s.font_size = 10;
-  s.font_color = TEXT;
-  s.fill = LIGHT_BLUE;
-  s.vertical = VAlign::kTop;
-  s.wrap = true;
-  return s;
+  return {.font_size = 10,
+          .font_color = TEXT,
+          .fill = LIGHT_BLUE,
+          .vertical = VAlign::kTop,
+          .wrap = true};
 }
 
 CellStyle branding_style() {
-  CellStyle s;
-  s.font_size = 10;
-  s.bold = true;
-  s.font_color = BLUE;
-  s.vertical = VAlign::kCenter;
-  s.wrap = true;
-  return s;
+  return {
+      .font_size = 10, .bold = true, .font_color = BLUE, .vertical = VAlign::kCenter, .wrap = true};
 }
 
 std::string branding_text() {
@@ -151,14 +130,8 @@ void write_overview(Sheet& sheet, const ScanResult& result, const std::string& c
 // One list sheet holding problems[first, last).
 void write_list(Sheet& sheet, const std::vector<const FileRecord*>& problems, size_t first,
                 size_t last) {
-  std::vector<std::string> headers;
-  std::vector<double> widths;
-  for (const ListColumn& column : LIST_COLUMNS) {
-    headers.emplace_back(column.header);
-    widths.push_back(column.width);
-  }
   sheet.set_row_height(LIST_HEADER_ROW, HEADER_ROW_HEIGHT);
-  style_header(sheet, LIST_HEADER_ROW, headers);
+  style_header(sheet, LIST_HEADER_ROW, LIST_COLUMNS);
 
   const std::vector<Format> formats(std::size(LIST_COLUMNS), sheet.format(data_style()));
   int64_t row = LIST_HEADER_ROW;
@@ -170,7 +143,7 @@ void write_list(Sheet& sheet, const std::vector<const FileRecord*>& problems, si
          safe_text(r.recommendation), r.priority, r.suggested_knowledge_base},
         formats);
   }
-  style_data_sheet(sheet, widths, LIST_HEADER_ROW, row);
+  style_data_sheet(sheet, LIST_COLUMNS, LIST_HEADER_ROW, row);
   if (row > LIST_HEADER_ROW) {
     add_status_rules(sheet, 'C', LIST_HEADER_ROW + 1, row);
     add_priority_rules(sheet, 'F', LIST_HEADER_ROW + 1, row);

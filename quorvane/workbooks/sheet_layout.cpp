@@ -38,20 +38,20 @@ void add_title(Sheet& sheet, std::string_view title, std::string_view subtitle, 
   sheet.merge(2, 1, 2, last_column, std::string(subtitle), sheet.format(subtitle_style()));
 }
 
-void style_header(Sheet& sheet, int64_t row, const std::vector<std::string>& headers) {
+void style_header(Sheet& sheet, int64_t row, std::span<const ListColumn> columns) {
   const Format header = sheet.format(header_style());
-  for (size_t k = 0; k < headers.size(); ++k) {
-    sheet.write(row, static_cast<int>(k) + 1, headers[k], header);
+  for (size_t k = 0; k < columns.size(); ++k) {
+    sheet.write(row, static_cast<int>(k) + 1, std::string(columns[k].header), header);
   }
 }
 
-void style_data_sheet(Sheet& sheet, const std::vector<double>& widths, int64_t header_row,
+void style_data_sheet(Sheet& sheet, std::span<const ListColumn> columns, int64_t header_row,
                       int64_t last_row) {
-  const int last_column = static_cast<int>(widths.size());
+  const int last_column = static_cast<int>(columns.size());
   sheet.hide_gridlines();
   sheet.freeze_rows(header_row);
   sheet.autofilter(header_row, 1, last_row, last_column);
-  for (int k = 0; k < last_column; ++k) sheet.set_column_width(k + 1, widths[k]);
+  for (int k = 0; k < last_column; ++k) sheet.set_column_width(k + 1, columns[k].width);
 }
 
 void write_data_row(Sheet& sheet, int64_t row, const std::vector<CellValue>& values,

@@ -5,6 +5,7 @@
 #define QUORVANE_WORKBOOKS_SHEET_LAYOUT_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,16 +25,23 @@ inline constexpr double DATA_ROW_HEIGHT = 36;
 // style, 24 points high. The subtitle is written as given (callers guard it).
 void add_title(Sheet& sheet, std::string_view title, std::string_view subtitle, int last_column);
 
-// Writes `headers` into row `row` from column A in header style.
-void style_header(Sheet& sheet, int64_t row, const std::vector<std::string>& headers);
+// A column of a list: its header text and its width in characters.
+struct ListColumn {
+  const char* header;
+  double width;
+};
 
-// The sheet-wide finish of a list with its header in row `header_row` and
-// data down to `last_row` (the header row itself when there is no data):
-// grid lines hidden, the rows down to the header frozen, an auto filter from
-// A(header_row) to the last column of `last_row`, row `header_row` 30 points
-// high and the column widths from column A on. Data rows get their data
-// style and height as they are written (write_data_row).
-void style_data_sheet(Sheet& sheet, const std::vector<double>& widths, int64_t header_row,
+// Writes the headers of `columns` into row `row` from column A in header
+// style.
+void style_header(Sheet& sheet, int64_t row, std::span<const ListColumn> columns);
+
+// The sheet-wide finish of a list of `columns` with its header in row
+// `header_row` and data down to `last_row` (the header row itself when there
+// is no data): grid lines hidden, the rows down to the header frozen, an auto
+// filter from A(header_row) to the last column of `last_row` and the column
+// widths from column A on. The header row gets its style and height from
+// style_header, data rows theirs as they are written (write_data_row).
+void style_data_sheet(Sheet& sheet, std::span<const ListColumn> columns, int64_t header_row,
                       int64_t last_row);
 
 // Writes one data row: 36 points high, value k into column k + 1 with
