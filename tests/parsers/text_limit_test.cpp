@@ -115,7 +115,12 @@ TEST(TextLimit, TextBombsAreRefusedWhileTheTextGrows) {
     EXPECT_EQ(result.issue, "文件读取异常（TextLimitError）");
     std::filesystem::remove(path);
   }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Sanitizers keep freed memory in quarantine and shadow every byte, so the
+  // peak says nothing about the readers there; the texts above still hold.
+#else
   EXPECT_LT(peak_resident_bytes(), uint64_t{1} << 30);
+#endif
 }
 
 }  // namespace
