@@ -210,20 +210,26 @@ TEST_F(FolderChoiceTest, DroppedFileIsRefusedAndTheSelectionKept) {
 }
 
 // A job that runs until the test lets it end.
+// A scan job that waits until released. Its state is shared with the job, so
+// a worker still finishing after the test has ended never touches freed
+// memory.
 struct HeldJob {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool released = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
 
   void release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    released = true;
-    changed.notify_all();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->released = true;
+    state->changed.notify_all();
   }
   ScanJob job() {
-    return [this](const fs::path&, const std::string&, MessageQueue& messages) {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [this] { return released; });
+    return [state = state](const fs::path&, const std::string&, MessageQueue& messages) {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      state->changed.wait(lock, [&state] { return state->released; });
       messages.put(ScanFailure{"stopped"});
     };
   }
