@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "quorvane/calendar/civil.h"
+#include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/scan_result.h"
 #include "quorvane/text/unicode.h"
@@ -34,12 +35,14 @@ bool replaced(char32_t c) {
   }
 }
 
-// True when anything, a dangling link included, has the name `path`.
+// True when anything, a dangling link included, has the name `path`. Throws
+// the OSError kind when the name cannot be looked up (too long for the file
+// system, say), since no counter would make it free.
 bool name_taken(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
-  // A name whose status cannot be read is not taken for granted as free.
-  if (error) return error != std::errc::no_such_file_or_directory;
+  if (error == std::errc::no_such_file_or_directory) return false;
+  if (error) platform::throw_os_error(error, path);
   return fs::exists(status);
 }
 

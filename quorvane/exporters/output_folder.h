@@ -25,7 +25,9 @@ std::string sanitize_folder_name(std::string_view value);
 // else of the folder's own name, and the time stamp is the local time of
 // `epoch_seconds` (now when absent). While a file or folder of that name
 // exists, "_2", "_3"... is appended. The folder is not created. Throws
-// ValueError when the time cannot be represented locally.
+// ValueError when the time cannot be represented locally, and the OSError
+// kind naming the folder when its name cannot be looked up (a name too long
+// for the file system).
 std::filesystem::path build_output_folder(const std::filesystem::path& source,
                                           const std::optional<std::string>& company_name,
                                           std::optional<int64_t> epoch_seconds = std::nullopt);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "quorvane/calendar/civil.h"
+#include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,6 +86,14 @@ TEST(BuildOutputFolder, CountsUpWhileTheNameIsTaken) {
   dir.write(platform::path_to_utf8(second.filename()), "x");
   const fs::path third = build_output_folder(source, "甲", now);
   EXPECT_EQ(third.filename(), platform::utf8_to_path(first.filename().string() + "_3"));
+}
+
+TEST(BuildOutputFolder, ANameTooLongForTheFileSystemIsAnErrorNotALoop) {
+  TempDir dir;
+  const fs::path source = dir.mkdir("资料");
+  std::string company;
+  for (int i = 0; i < 60; ++i) company += "\U00020000";  // four bytes each
+  EXPECT_THROW(build_output_folder(source, company, 1700000000), OSError);
 }
 
 TEST(BuildOutputFolder, ARootIsItsOwnParent) {
