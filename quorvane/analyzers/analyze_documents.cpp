@@ -5,8 +5,8 @@
 #include "quorvane/analyzers/duplicate_groups.h"
 #include "quorvane/analyzers/findings.h"
 #include "quorvane/analyzers/initial_findings.h"
-#include "quorvane/calendar/iso_time.h"
 #include "quorvane/analyzers/version_groups.h"
+#include "quorvane/calendar/iso_time.h"
 #include "quorvane/platform/parallel_for.h"
 
 namespace quorvane {
