@@ -27,7 +27,7 @@ constexpr uint64_t kBombBytes = (1ull << 30) + (64ull << 20);
 constexpr uint64_t kFillerRepeats = kBombBytes / 4096;  // of a 4 KiB filler
 
 // The largest resident size the process has had, in bytes.
-uint64_t peak_resident_bytes() {
+[[maybe_unused]] uint64_t peak_resident_bytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<uint64_t>(usage.ru_maxrss) * 1024;  // ru_maxrss is in KiB
