@@ -3,17 +3,23 @@
 #ifndef TOOLS_JSON_WRITER_H_
 #define TOOLS_JSON_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorvane {
 
-// Writes compact JSON. Strings must be valid UTF-8; control characters are
-// escaped as \uXXXX, everything else is written as is.
+// Writes compact JSON to a stream, a few tens of kilobytes at a time, so a
+// scan of hundreds of thousands of records is never held whole as text.
+// Strings must be valid UTF-8; control characters are escaped as \uXXXX,
+// everything else is written as is. finish() writes what is left.
 class JsonWriter {
  public:
+  explicit JsonWriter(std::ostream& sink) : sink_(sink) {}
+
   JsonWriter& begin_object() { return open('{'); }
   JsonWriter& end_object() { return close('}'); }
   JsonWriter& begin_array() { return open('['); }
@@ -35,7 +41,10 @@ class JsonWriter {
     out_ += std::to_string(value);
     return *this;
   }
-  const std::string& str() const { return out_; }
+  void finish() {
+    sink_ << out_;
+    out_.clear();
+  }
 
  private:
   JsonWriter& open(char c) {
@@ -47,6 +56,7 @@ class JsonWriter {
   JsonWriter& close(char c) {
     out_.push_back(c);
     first_.pop_back();
+    if (out_.size() >= kFlushBytes) finish();
     return *this;
   }
   void separate() {
@@ -78,6 +88,9 @@ class JsonWriter {
     out_.push_back('"');
   }
 
+  static constexpr size_t kFlushBytes = 64 * 1024;
+
+  std::ostream& sink_;
   std::string out_;
   std::vector<bool> first_;
   bool after_key_ = false;

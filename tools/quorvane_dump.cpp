@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  JsonWriter json;
+  JsonWriter json(std::cout);
   json.begin_object();
   json.key("root").string(platform::path_to_utf8(result.root));
   json.key("skipped_system_files").number(result.skipped_system_files);
@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     json.end_object();
   }
   json.end_object();
-  std::cout << json.str() << "\n";
+  json.finish();
+  std::cout << "\n";
   return 0;
 }

@@ -58,15 +58,11 @@ std::string sha256_hex(std::string_view bytes) {
   return sha.hex_digest();
 }
 
-std::string normalized_text_hash(std::string_view text) {
-  std::string repaired;
-  if (!text::is_valid_utf8(text)) {
-    repaired = text::sanitize_utf8(text);
-    text = repaired;
-  }
-  const std::string folded = text::nfkc_casefold(text);
-  // Hashes the runs between white-space characters without copying them.
-  Sha256 sha;
+namespace {
+
+// Adds the bytes of `folded` that are not white space to `sha`; true when
+// there were any.
+bool hash_without_space(Sha256& sha, std::string_view folded) {
   bool any = false;
   size_t run = 0;
   for (size_t i = 0; i < folded.size();) {
@@ -92,6 +88,26 @@ std::string normalized_text_hash(std::string_view text) {
     sha.update(folded.data() + run, folded.size() - run);
     any = true;
   }
+  return any;
+}
+
+}  // namespace
+
+std::string normalized_text_hash(std::string_view text) {
+  std::string repaired;
+  if (!text::is_valid_utf8(text)) {
+    repaired = text::sanitize_utf8(text);
+    text = repaired;
+  }
+  // The text is normalised a piece at a time: the hash needs no more than
+  // one piece of the normalised text, however much normalisation grows it.
+  // White space is whole code points and the pieces end between code
+  // points, so no run of white space is split.
+  Sha256 sha;
+  bool any = false;
+  text::nfkc_casefold_pieces(text, [&](std::string_view folded) {
+    if (hash_without_space(sha, folded)) any = true;
+  });
   return any ? sha.hex_digest() : "";
 }
 

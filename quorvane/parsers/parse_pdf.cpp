@@ -48,10 +48,16 @@ void prepare_library() {
 }
 
 // The text of one page as valid UTF-8; false when the page cannot be read.
-bool page_text(const poppler::document& document, int index, std::string& out) {
+// The library builds a page's text whole; a page whose text could not fit
+// beside the pages already collected is refused before it is converted and
+// copied (every UTF-16 unit becomes at least one UTF-8 byte).
+bool page_text(const poppler::document& document, int index, const ooxml::TextParts& pages,
+               std::string& out) {
   std::unique_ptr<poppler::page> page(document.create_page(index));
   if (!page) return false;
-  const poppler::byte_array utf8 = page->text().to_utf8();
+  const poppler::ustring units = page->text();
+  pages.check_room(units.size());
+  const poppler::byte_array utf8 = units.to_utf8();
   // Extracted text may hold unpaired surrogates; keep the result valid.
   out = text::sanitize_utf8(std::string_view(utf8.data(), utf8.size()));
   return true;
@@ -84,7 +90,7 @@ ParseResult parse_pdf(const std::filesystem::path& path) {
   int64_t failed_pages = 0;
   for (int i = 0; i < page_count; ++i) {
     std::string page;
-    if (page_text(*document, i, page)) {
+    if (page_text(*document, i, pages, page)) {
       pages.add(std::move(page));
     } else {
       ++failed_pages;

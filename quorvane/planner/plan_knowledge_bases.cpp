@@ -102,7 +102,7 @@ KnowledgeBasePlan make_plan(const std::string& name, const std::vector<FileRecor
 }  // namespace
 
 PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
-                                    const std::vector<FileRecord>& records) {
+                                    std::vector<FileRecord> records) {
   if (inputs.size() != records.size()) {
     throw ValueError("文档分析结果与规划输入数量不一致");
   }
@@ -117,18 +117,24 @@ PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
   PlanningResult result;
   result.records.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    FileRecord record = records[i];
+    FileRecord record = std::move(records[i]);
     record.suggested_knowledge_base = names[i];
     result.records.push_back(std::move(record));
   }
 
   for (const auto& [name, count] : by_count(count_names(names, true))) {
-    std::vector<FileRecord> group;
-    group.reserve(static_cast<size_t>(count));
-    for (const FileRecord& record : result.records) {
-      if (record.suggested_knowledge_base == name) group.push_back(record);
+    // The group's records are lent to make_plan and put back, so a plan
+    // costs no copy of the records it describes.
+    std::vector<size_t> members;
+    members.reserve(static_cast<size_t>(count));
+    for (size_t i = 0; i < result.records.size(); ++i) {
+      if (result.records[i].suggested_knowledge_base == name) members.push_back(i);
     }
+    std::vector<FileRecord> group;
+    group.reserve(members.size());
+    for (size_t i : members) group.push_back(std::move(result.records[i]));
     result.plans.push_back(make_plan(name, group));
+    for (size_t k = 0; k < members.size(); ++k) result.records[members[k]] = std::move(group[k]);
   }
   return result;
 }

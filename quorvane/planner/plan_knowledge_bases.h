@@ -34,10 +34,12 @@ struct PlanningResult {
 // the other files become PENDING. Returns copies of `records` with only
 // suggested_knowledge_base replaced, and one plan per final name, pending
 // group included, ordered by file count and then by first occurrence.
+// `records` is taken by value: a caller done with its list moves it in and
+// the records are not copied.
 //
 // Throws ValueError when the two lists differ in length.
 PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
-                                    const std::vector<FileRecord>& records);
+                                    std::vector<FileRecord> records);
 
 }  // namespace quorvane
 

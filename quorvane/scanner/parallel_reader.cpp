@@ -9,7 +9,7 @@ namespace quorvane {
 
 namespace {
 
-// How far workers may run ahead of the consumer. Bounds the results held
+// How far workers may run ahead of the consumer: the number of results held
 // before the consumer takes them.
 constexpr size_t kWindow = 64;
 
@@ -20,7 +20,7 @@ ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, 
 
 ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads,
                                Read read, const platform::ThreadStarter& starter)
-    : paths_(paths), read_(std::move(read)), slots_(paths.size()), failures_(paths.size()) {
+    : paths_(paths), read_(std::move(read)), slots_(kWindow) {
   platform::start_threads(
       workers_, std::min(threads, paths.size()), [this] { work(); }, starter);
 }
@@ -56,9 +56,13 @@ void ParallelReader::work() {
       failure = std::current_exception();
     }
     {
+      // The slot's previous index lies a window back, before consumed_: it
+      // was taken or passed over.
       std::lock_guard<std::mutex> lock(mutex_);
-      slots_[index] = std::move(result);
-      failures_[index] = failure;
+      Slot& slot = slots_[index % slots_.size()];
+      slot.index = index;
+      slot.result = std::move(result);
+      slot.failure = failure;
     }
     ready_.notify_all();
   }
@@ -70,13 +74,19 @@ ParseResult ParallelReader::take(size_t index) {
     return read_(paths_[index]);
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  ready_.wait(lock, [&] { return slots_[index].has_value() || failures_[index] != nullptr; });
+  // Indices passed over let the workers run on to this one.
+  if (index >= consumed_) consumed_ = index;
+  has_room_.notify_all();
+  Slot& slot = slots_[index % slots_.size()];
+  ready_.wait(lock, [&] { return slot.index == index; });
   consumed_ = index + 1;
   has_room_.notify_all();
-  if (failures_[index]) std::rethrow_exception(failures_[index]);
-  ParseResult result = std::move(*slots_[index]);
-  slots_[index].reset();
-  return result;
+  slot.index = SIZE_MAX;
+  std::exception_ptr failure = std::move(slot.failure);
+  std::optional<ParseResult> result = std::move(slot.result);
+  slot.result.reset();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
 }
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -21,9 +22,11 @@ namespace quorvane {
 // Starts reading `paths` with `read` (parse_document unless a test gives
 // another) on `threads` background threads, or on fewer when the system
 // refuses to start some; with none (`threads` 0, or none could start) take()
-// reads on the caller's thread. take(i) must be called for i = 0, 1, 2, ...
-// in order; it returns the result of paths[i], waiting for it if needed, and
-// rethrows what reading paths[i] threw. The results are identical to reading
+// reads on the caller's thread. take(i) must be called with increasing i
+// (an index may be passed over); it returns the result of paths[i], waiting
+// for it if needed, and rethrows what reading paths[i] threw. Workers run at
+// most a fixed window ahead of the consumer, and only that window of
+// results is held, however many paths there are. The results are identical to reading
 // the files one after the other; only the time differs. `read` is called
 // from several threads at once. The destructor stops the workers, also when
 // not every result was taken.
@@ -51,8 +54,13 @@ class ParallelReader {
   std::mutex mutex_;
   std::condition_variable ready_;     // a slot was filled
   std::condition_variable has_room_;  // the consumer moved on
-  std::vector<std::optional<ParseResult>> slots_;
-  std::vector<std::exception_ptr> failures_;
+  // The result of paths[index], in slot index % slots_.size().
+  struct Slot {
+    size_t index = SIZE_MAX;
+    std::optional<ParseResult> result;
+    std::exception_ptr failure;
+  };
+  std::vector<Slot> slots_;
   size_t next_ = 0;      // next index a worker claims
   size_t consumed_ = 0;  // next index the consumer takes
   bool stopping_ = false;

@@ -182,10 +182,10 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         fields.document_scale = parsed.document_scale;
         fields.scale_unit = parsed.scale_unit;
         fields.parse_issue = parsed.issue;
-        FileRecord record = FileRecord::from_path(path, root, std::move(fields));
-        records.push_back(record);
-        inputs.push_back(
-            AnalysisInput{path, std::move(record), std::move(parsed), std::move(summary)});
+        // The analysis makes the records from the inputs; keeping another
+        // copy here would double the memory of every record.
+        inputs.push_back(AnalysisInput{path, FileRecord::from_path(path, root, std::move(fields)),
+                                       std::move(parsed), std::move(summary)});
       } else {
         records.push_back(FileRecord::from_path(path, root, std::move(fields)));
       }
@@ -197,11 +197,17 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
     report(options, "正在检查资料能否读取", i, total);
   }
 
+  // Every file is read: the readers and the walk's list are done with.
+  reader.reset();
+  summarizer.reset();
+  walk.files = {};
+
   if (options.parse_content) {
     report(options, "正在查找重复资料和多个版本", total, total);
     records = analyze_documents(inputs, AnalysisOptions{options.now});
     report(options, "正在整理知识库建议", total, total);
-    PlanningResult planned = plan_knowledge_bases(inputs, records);
+    PlanningResult planned = plan_knowledge_bases(inputs, std::move(records));
+    inputs = {};
     records = std::move(planned.records);
     result.knowledge_base_plans = std::move(planned.plans);
   }

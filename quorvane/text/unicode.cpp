@@ -71,6 +71,25 @@ const icu::Normalizer2& nfkc_instance() {
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The last position in (0, limit] of `s` (s.size() > limit) that lies
+// before a code point for which `cut_before` holds, or 0 when there is none.
+template <typename CutBefore>
+size_t last_cut_within(std::string_view s, size_t limit, CutBefore cut_before) {
+  size_t cut = limit;
+  while (cut > 0 && is_continuation_byte(s[cut])) --cut;
+  while (cut > 0) {
+    size_t i = cut;
+    if (cut_before(next_code_point(s, i))) break;
+    --cut;
+    while (cut > 0 && is_continuation_byte(s[cut])) --cut;
+  }
+  return cut;
+}
+
+[[noreturn]] void throw_no_cut(size_t piece_bytes) {
+  throw TextLimitError("文本中有超过" + std::to_string(piece_bytes) + "字节无法分段的内容");
+}
+
 // Calls `process` on consecutive pieces of `s` of at most `max_piece` bytes
 // that together make up `s`. Each cut lies before a code point for which
 // `cut_before` holds, as far into the text as the piece size allows. Throws
@@ -79,17 +98,8 @@ template <typename CutBefore, typename Process>
 void for_each_piece(std::string_view s, size_t max_piece, CutBefore cut_before, Process process) {
   max_piece = std::clamp<size_t>(max_piece, 1, MAX_ICU_PIECE_BYTES);
   while (s.size() > max_piece) {
-    size_t cut = max_piece;
-    while (cut > 0 && is_continuation_byte(s[cut])) --cut;
-    while (cut > 0) {
-      size_t i = cut;
-      if (cut_before(next_code_point(s, i))) break;
-      --cut;
-      while (cut > 0 && is_continuation_byte(s[cut])) --cut;
-    }
-    if (cut == 0) {
-      throw TextLimitError("文本中有超过" + std::to_string(max_piece) + "字节无法分段的内容");
-    }
+    const size_t cut = last_cut_within(s, max_piece, cut_before);
+    if (cut == 0) throw_no_cut(max_piece);
     process(s.substr(0, cut));
     s.remove_prefix(cut);
   }
@@ -350,6 +360,34 @@ std::string casefold(std::string_view s, size_t max_piece_bytes) {
 }
 
 std::string nfkc_casefold(std::string_view s) { return casefold(nfkc(s)); }
+
+void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::string_view)>& sink,
+                          size_t piece_bytes) {
+  piece_bytes = std::clamp<size_t>(piece_bytes, 1, MAX_ICU_PIECE_BYTES);
+  const icu::Normalizer2& n = nfkc_instance();
+  const auto boundary = [&n](char32_t c) { return n.hasBoundaryBefore(static_cast<UChar32>(c)); };
+  while (!s.empty()) {
+    size_t cut = s.size();
+    if (s.size() > piece_bytes) {
+      cut = last_cut_within(s, piece_bytes, boundary);
+      // No boundary before the aim: run on to the first one after it.
+      for (size_t i = piece_bytes; cut == 0 && i < s.size();) {
+        while (i < s.size() && is_continuation_byte(s[i])) ++i;
+        if (i > MAX_ICU_PIECE_BYTES) throw_no_cut(MAX_ICU_PIECE_BYTES);
+        if (i == s.size()) {
+          cut = i;
+          break;
+        }
+        size_t next = i;
+        if (boundary(next_code_point(s, next))) cut = i;
+        i = next;
+      }
+      if (cut == 0) cut = s.size();
+    }
+    sink(casefold(nfkc(s.substr(0, cut))));
+    s.remove_prefix(cut);
+  }
+}
 
 std::string lower(std::string_view s, size_t max_piece_bytes) {
   if (all_ascii(s)) return casefold(s);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,19 @@ std::string lower(std::string_view s, size_t max_piece_bytes = MAX_ICU_PIECE_BYT
 
 // NFKC followed by full case folding, without normalising again.
 std::string nfkc_casefold(std::string_view s);
+
+// The piece size nfkc_casefold_pieces() aims at.
+inline constexpr size_t NFKC_STREAM_PIECE_BYTES = size_t{1} << 20;
+
+// Calls `sink` with consecutive pieces whose concatenation is
+// nfkc_casefold(s), normalising about `piece_bytes` of `s` at a time, so
+// memory follows the piece size however much the mapping grows the text
+// (NFKC can make one code point eighteen). A piece is cut at a
+// normalisation boundary; where none lies within `piece_bytes`, the piece
+// runs on to the next one, and past MAX_ICU_PIECE_BYTES without one it
+// throws TextLimitError, as nfkc() does.
+void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::string_view)>& sink,
+                          size_t piece_bytes = NFKC_STREAM_PIECE_BYTES);
 
 // The Unicode general category of `c` as its two-letter name ("Lu", "Nd",
 // "Cn", ...).

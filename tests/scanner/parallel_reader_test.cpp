@@ -156,6 +156,27 @@ TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
   });
 }
 
+// The scan passes over a file it cannot classify; the reader holds only a
+// window of results, so a result left behind must never stand in for a
+// later file, and a jump past the window must not stall the workers.
+TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
+  std::vector<fs::path> paths;
+  for (int i = 0; i < 1000; ++i) paths.emplace_back("file" + std::to_string(i));
+  const ParallelReader::Read read = [](const fs::path& path) {
+    ParseResult result;
+    result.text = path.string();
+    return result;
+  };
+  run_with_watchdog(kLimit, [&] {
+    for (size_t threads : {size_t{0}, size_t{1}, size_t{3}}) {
+      ParallelReader reader(paths, threads, read, platform::start_thread);
+      for (size_t i = 0; i < paths.size(); i += (i % 7 == 3) ? 150 : 1 + i % 3) {
+        EXPECT_EQ(reader.take(i).text, paths[i].string()) << threads << " " << i;
+      }
+    }
+  });
+}
+
 TEST(ParallelReader, CarriesOnWhenThreadsCannotStart) {
   TempDir dir;
   std::vector<fs::path> paths;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -95,6 +96,40 @@ TEST(Unicode, PiecesGiveTheResultOfOnePass) {
       EXPECT_EQ(lower(greek, piece), lowered) << piece;
     }
   }
+}
+
+// The streaming form gives nfkc_casefold() wherever it cuts, runs on past
+// its aim where no boundary lies within it, and hands out pieces that follow
+// the aim, not the grown text.
+TEST(Unicode, NfkcCasefoldPiecesJoinToTheWholeMapping) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) {
+    text += "\u1100\u1161\u11a8 E\u0327\u0301 A\u030a\u0323 \uff21\uff22\u2460 \ufb01 \u5831";
+    text += " \u1112\u1161Q\u0307\u0323\u00c5\u0301 \u03a3\u00df e";
+    for (int j = 0; j < i; ++j) text += "\u0301";  // stretches longer than small aims
+  }
+  const std::string whole = nfkc_casefold(text);
+  for (size_t aim : {size_t{1}, size_t{2}, size_t{5}, size_t{13}, size_t{64}, text.size()}) {
+    std::string joined;
+    nfkc_casefold_pieces(
+        text, [&](std::string_view piece) { joined += piece; }, aim);
+    EXPECT_EQ(joined, whole) << aim;
+  }
+
+  // U+FDFA grows elevenfold; one pass would build the whole grown text.
+  std::string growing;
+  for (int i = 0; i < 100000; ++i) growing += "\ufdfa";
+  size_t largest = 0;
+  size_t total = 0;
+  nfkc_casefold_pieces(
+      growing,
+      [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        total += piece.size();
+      },
+      3000);
+  EXPECT_EQ(total, nfkc_casefold(growing).size());
+  EXPECT_LE(largest, 3000u * 12);
 }
 
 TEST(Unicode, UncuttableStretchLongerThanAPieceIsRefused) {
