@@ -21,7 +21,7 @@ std::string_view main_issue_text(std::string_view label) {
 
 }  // namespace
 
-std::string extract_main_issue(const std::vector<FileRecord>& records) {
+std::string extract_main_issue(std::span<const FileRecord* const> records) {
   // Labels with their counts, in the order each was first counted.
   std::vector<std::pair<std::string_view, int64_t>> counts;
   auto count = [&counts](std::string_view label) {
@@ -32,8 +32,8 @@ std::string extract_main_issue(const std::vector<FileRecord>& records) {
       ++it->second;
     }
   };
-  for (const FileRecord& record : records) {
-    const std::string_view issues = record.issues;
+  for (const FileRecord* record : records) {
+    const std::string_view issues = record->issues;
     for (const MarkerLabel& marker_label : MARKER_LABELS) {
       if (contains_any(issues, marker_label.markers)) count(marker_label.label);
     }

@@ -79,7 +79,7 @@ inline constexpr std::string_view NO_MAIN_ISSUE = "未发现集中问题";
 // counted first while walking the records in order (within one record: the
 // marker labels, then ISSUE_LABELS in order). NO_MAIN_ISSUE when no record
 // carries any label.
-std::string extract_main_issue(const std::vector<FileRecord>& records);
+std::string extract_main_issue(std::span<const FileRecord* const> records);
 
 }  // namespace quorvane
 

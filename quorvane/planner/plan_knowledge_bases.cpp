@@ -83,7 +83,7 @@ std::vector<std::string> keep_largest_names(std::vector<std::string> names) {
   return names;
 }
 
-KnowledgeBasePlan make_plan(const std::string& name, const std::vector<FileRecord>& group) {
+KnowledgeBasePlan make_plan(const std::string& name, std::span<const FileRecord* const> group) {
   KnowledgeBasePlan plan;
   plan.name = name;
   plan.document_count = static_cast<int64_t>(group.size());
@@ -115,26 +115,18 @@ PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
   names = keep_largest_names(fold_small_names(std::move(names)));
 
   PlanningResult result;
-  result.records.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    FileRecord record = std::move(records[i]);
-    record.suggested_knowledge_base = names[i];
-    result.records.push_back(std::move(record));
+    records[i].suggested_knowledge_base = names[i];
   }
+  result.records = std::move(records);
 
   for (const auto& [name, count] : by_count(count_names(names, true))) {
-    // The group's records are lent to make_plan and put back, so a plan
-    // costs no copy of the records it describes.
-    std::vector<size_t> members;
-    members.reserve(static_cast<size_t>(count));
-    for (size_t i = 0; i < result.records.size(); ++i) {
-      if (result.records[i].suggested_knowledge_base == name) members.push_back(i);
+    std::vector<const FileRecord*> group;
+    group.reserve(static_cast<size_t>(count));
+    for (const FileRecord& record : result.records) {
+      if (record.suggested_knowledge_base == name) group.push_back(&record);
     }
-    std::vector<FileRecord> group;
-    group.reserve(members.size());
-    for (size_t i : members) group.push_back(std::move(result.records[i]));
     result.plans.push_back(make_plan(name, group));
-    for (size_t k = 0; k < members.size(); ++k) result.records[members[k]] = std::move(group[k]);
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #ifndef QUORVANE_PLANNER_SITUATION_H_
 #define QUORVANE_PLANNER_SITUATION_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@ inline constexpr std::string_view SITUATION_PARTLY = "部分资料需要整理";
 // SITUATION_EMPTY for no records; SITUATION_MOSTLY_READY when at least 70 %
 // of them have use status READY; else SITUATION_URGENT when at least 30 %
 // have NOT_READY; else SITUATION_PARTLY.
-std::string situation(const std::vector<FileRecord>& records);
+std::string situation(std::span<const FileRecord* const> records);
 
 }  // namespace quorvane
 

@@ -121,10 +121,23 @@ std::vector<FileRecord> sorted_records(std::vector<FileRecord> records) {
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  std::vector<FileRecord> out;
-  out.reserve(records.size());
-  for (size_t i : order) out.push_back(std::move(records[i]));
-  return out;
+  keys = {};
+  // Puts each record in its place by following the permutation's cycles, so
+  // the records are never held twice.
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    FileRecord held = std::move(records[start]);
+    size_t at = start;
+    while (order[at] != start) {
+      const size_t from = order[at];
+      records[at] = std::move(records[from]);
+      order[at] = at;
+      at = from;
+    }
+    records[at] = std::move(held);
+    order[at] = at;
+  }
+  return records;
 }
 
 }  // namespace

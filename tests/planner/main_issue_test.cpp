@@ -9,6 +9,14 @@
 namespace quorvane {
 namespace {
 
+// The functions take a view of a group's records; these tests keep whole
+// records.
+std::vector<const FileRecord*> views(const std::vector<FileRecord>& records) {
+  std::vector<const FileRecord*> out;
+  for (const FileRecord& record : records) out.push_back(&record);
+  return out;
+}
+
 std::vector<FileRecord> records_with(const std::vector<std::string_view>& issues) {
   std::vector<FileRecord> records;
   for (std::string_view text : issues) {
@@ -50,7 +58,7 @@ TEST(MainIssueTest, EachLabelAndMarker) {
       {"", "未发现集中问题"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(extract_main_issue(records_with({c.issues})), c.expected) << c.issues;
+    EXPECT_EQ(extract_main_issue(views(records_with({c.issues}))), c.expected) << c.issues;
   }
   EXPECT_EQ(extract_main_issue({}), "未发现集中问题");
 }
@@ -84,13 +92,13 @@ TEST(MainIssueTest, CountsAndTies) {
        "部分资料需要确认是否仍然有效（1份）"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(extract_main_issue(records_with(c.issues)), c.expected) << c.label;
+    EXPECT_EQ(extract_main_issue(views(records_with(c.issues))), c.expected) << c.label;
   }
 }
 
 TEST(MainIssueTest, LargeCountsHaveNoSeparator) {
   const std::vector<FileRecord> records(1234, records_with({"疑似存在多个版本"}).front());
-  EXPECT_EQ(extract_main_issue(records), "需要确认正式版本（1234份）");
+  EXPECT_EQ(extract_main_issue(views(records)), "需要确认正式版本（1234份）");
 }
 
 }  // namespace

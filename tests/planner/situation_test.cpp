@@ -10,6 +10,14 @@
 namespace quorvane {
 namespace {
 
+// The functions take a view of a group's records; these tests keep whole
+// records.
+std::vector<const FileRecord*> views(const std::vector<FileRecord>& records) {
+  std::vector<const FileRecord*> out;
+  for (const FileRecord& record : records) out.push_back(&record);
+  return out;
+}
+
 TEST(SituationTest, SharesOfReadyAndNotReadyFiles) {
   struct Case {
     int ready;
@@ -37,13 +45,13 @@ TEST(SituationTest, SharesOfReadyAndNotReadyFiles) {
     add(c.ready, READY);
     add(c.needs_work, NEEDS_WORK);
     add(c.not_ready, NOT_READY);
-    EXPECT_EQ(situation(records), c.expected)
+    EXPECT_EQ(situation(views(records)), c.expected)
         << c.ready << "/" << c.needs_work << "/" << c.not_ready;
   }
 
   // Records not yet judged count as neither ready nor not ready.
   std::vector<FileRecord> unjudged(4);
-  EXPECT_EQ(situation(unjudged), "部分资料需要整理");
+  EXPECT_EQ(situation(views(unjudged)), "部分资料需要整理");
 }
 
 }  // namespace

@@ -159,20 +159,32 @@ TEST(ScanFolder, NamesDifferingOnlyInCaseKeepWalkOrder) {
 }
 
 TEST(ScanFolder, FileVanishingAfterTheWalkBecomesAnAccessError) {
+  // Plain text is read in this process, a document in a reader process.
   TempDir dir;
   const auto doomed = dir.write("doomed.txt", "x");
+  const auto doomed_document = dir.write("doomed.docx", "PK");
   dir.write("kept.txt", "y");
   std::vector<Report> reports;
   ScanOptions options;
   options.progress_callback = [&](const std::string& p, int64_t c, int64_t t) {
-    if (c == 0 && p == "正在盘点资料") fs::remove(doomed);
+    if (c == 0 && p == "正在盘点资料") {
+      fs::remove(doomed);
+      fs::remove(doomed_document);
+    }
     reports.emplace_back(p, c, t);
   };
   const ScanResult result = scan_folder(dir.path(), options);
   EXPECT_EQ(relative_paths(result), std::vector<std::string>{"kept.txt"});
-  ASSERT_EQ(result.access_errors.size(), 1u);
-  EXPECT_TRUE(result.access_errors[0].starts_with(doomed.string() + ": "));
-  EXPECT_EQ(std::count(reports.begin(), reports.end(), Report("正在检查资料能否读取", 2, 2)), 1);
+  ASSERT_EQ(result.access_errors.size(), 2u);
+  for (const fs::path& path : {doomed, doomed_document}) {
+    EXPECT_EQ(std::ranges::count_if(result.access_errors,
+                                    [&](const std::string& error) {
+                                      return error.starts_with(path.string() + ": ");
+                                    }),
+              1)
+        << path;
+  }
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), Report("正在检查资料能否读取", 3, 3)), 1);
 }
 
 TEST(ScanFolder, InventoryOnlyKeepsDefaultsAndReportsNoPasses) {
