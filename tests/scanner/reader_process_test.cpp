@@ -27,6 +27,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::TempDir;
 
+// Sanitized readers run several times slower, more so on a loaded machine:
+// the shortened budgets still leave an ordinary file room to be read.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 const fs::path TESTING_READER = fs::path(QUORVANE_BINARY_DIR) / "quorvane_reader_testing";
 
 // The processes whose parent is `parent` (Linux).
@@ -175,7 +183,7 @@ TEST(ReaderProcess, HostileFilesCostOnlyThemselvesInAScan) {
   dir.write("说明.txt", "普通的说明文字");
   ScanOptions options;
   options.now = "2026-01-01T00:00:00+08:00";
-  options.reader_budgets.time_per_file = 2s;
+  options.reader_budgets.time_per_file = 2s * kSlowdown;
   const std::vector<pid_t> before = children_of(::getpid());
   const ScanResult result = scan_folder(dir.path(), options);
   ASSERT_EQ(result.records.size(), 3u);
@@ -196,7 +204,7 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   testing::write_zip(good, testing::docx_members("<w:p><w:r><w:t>正常</w:t></w:r></w:p>"));
   const FileReading expected = read_and_summarize(good, parse_document);
   ReaderBudgets budgets;
-  budgets.time_per_file = 1500ms;
+  budgets.time_per_file = 1500ms * kSlowdown;
   budgets.memory_bytes = int64_t{512} << 20;
   const struct {
     const char* name;
