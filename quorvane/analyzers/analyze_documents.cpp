@@ -109,12 +109,8 @@ std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inpu
 
   std::vector<FileRecord> records;
   records.reserve(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) {
+  for (size_t i = 0; i < inputs.size(); ++i)
     records.push_back(judged_record(inputs[i].record, findings[i]));
-    // Each file's findings are freed as its record is made, so the two
-    // lists are not held whole at once.
-    findings[i] = Findings{};
-  }
   return records;
 }
 

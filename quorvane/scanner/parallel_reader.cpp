@@ -75,8 +75,10 @@ ParseResult ParallelReader::take(size_t index) {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   // Indices passed over let the workers run on to this one.
-  if (index >= consumed_) consumed_ = index;
-  has_room_.notify_all();
+  if (index > consumed_) {
+    consumed_ = index;
+    has_room_.notify_all();
+  }
   Slot& slot = slots_[index % slots_.size()];
   ready_.wait(lock, [&] { return slot.index == index; });
   consumed_ = index + 1;

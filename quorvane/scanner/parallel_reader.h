@@ -26,9 +26,9 @@ namespace quorvane {
 // (an index may be passed over); it returns the result of paths[i], waiting
 // for it if needed, and rethrows what reading paths[i] threw. Workers run at
 // most a fixed window ahead of the consumer, and only that window of
-// results is held, however many paths there are. The results are identical to reading
-// the files one after the other; only the time differs. `read` is called
-// from several threads at once. The destructor stops the workers, also when
+// results is held, however many paths there are. The results are identical
+// to reading the files one after the other; only the time differs. `read` is
+// called from several threads at once. The destructor stops the workers, also when
 // not every result was taken.
 class ParallelReader {
  public:

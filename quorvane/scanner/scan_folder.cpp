@@ -156,8 +156,12 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
 
   std::vector<FileRecord> records;
   std::vector<AnalysisInput> inputs;
-  records.reserve(walk.files.size());
-  if (options.parse_content) inputs.reserve(walk.files.size());
+  // With reading, the analysis makes the records from the inputs.
+  if (options.parse_content) {
+    inputs.reserve(walk.files.size());
+  } else {
+    records.reserve(walk.files.size());
+  }
   // Files are read on background threads ahead of this loop; records,
   // access errors and progress reports still happen here, in walk order.
   std::optional<SummarizingReader> summarizer;
