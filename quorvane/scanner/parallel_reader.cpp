@@ -45,6 +45,8 @@ void ParallelReader::work() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       has_room_.wait(lock, [&] { return stopping_ || next_ < consumed_ + kWindow; });
+      // Indices the consumer passed over are not worth reading.
+      next_ = std::max(next_, consumed_);
       if (stopping_ || next_ >= paths_.size()) return;
       index = next_++;
     }
@@ -56,9 +58,12 @@ void ParallelReader::work() {
       failure = std::current_exception();
     }
     {
-      // The slot's previous index lies a window back, before consumed_: it
-      // was taken or passed over.
       std::lock_guard<std::mutex> lock(mutex_);
+      // The consumer passed over this index while it was read, and a later
+      // index may already hold its slot: drop the result.
+      if (index < consumed_) continue;
+      // Otherwise the slot's previous index lies a window back, before
+      // consumed_: it was taken or passed over.
       Slot& slot = slots_[index % slots_.size()];
       slot.index = index;
       slot.result = std::move(result);

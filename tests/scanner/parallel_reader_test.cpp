@@ -177,6 +177,38 @@ TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
   });
 }
 
+// A worker still reading an index the consumer passed over finishes after a
+// later index sharing its slot was stored: the late result must not take
+// that slot.
+TEST(ParallelReader, ALateResultOfAPassedOverIndexKeepsOutOfItsSlot) {
+  std::vector<fs::path> paths;
+  for (int i = 0; i < 200; ++i) paths.emplace_back(std::to_string(i));
+  std::atomic<bool> later_read{false};
+  std::atomic<bool> slow_done{false};
+  const ParallelReader::Read read = [&](const fs::path& path) {
+    if (path == "40") {
+      while (!later_read) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      slow_done = true;
+    }
+    if (path == "104") later_read = true;
+    ParseResult result;
+    result.text = path.string();
+    return result;
+  };
+  run_with_watchdog(kLimit, [&] {
+    ParallelReader reader(paths, 2, read, platform::start_thread);
+    EXPECT_EQ(reader.take(0).text, "0");
+    // Let the workers claim index 40 before the consumer passes over it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(reader.take(100).text, "100");
+    while (!slow_done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(reader.take(104).text, "104");
+    EXPECT_EQ(reader.take(199).text, "199");
+  });
+}
+
 TEST(ParallelReader, CarriesOnWhenThreadsCannotStart) {
   TempDir dir;
   std::vector<fs::path> paths;
