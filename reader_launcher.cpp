@@ -3,4 +3,4 @@
 
 #include "quorvane/scanner/reader_process.h"
 
-int main() { return quorvane::reader_main(); }
+int main() { return quorvane::scanner::reader_main(); }

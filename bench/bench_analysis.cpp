@@ -125,7 +125,7 @@ void bench_detection(size_t megabytes) {
     int64_t found = 0;
     const auto t0 = Clock::now();
     for (const std::string& t : texts) {
-      for (const RiskCount& r : detect_sensitive_risks(t)) found += r.count;
+      for (const analyzers::RiskCount& r : analyzers::detect_sensitive_risks(t)) found += r.count;
     }
     const double s = seconds_since(t0);
     std::printf("detect_sensitive_risks, %-7s: %.1f MB in %.3f s = %.1f MB/s (%lld traces)\n", name,
@@ -134,21 +134,21 @@ void bench_detection(size_t megabytes) {
 }
 
 // Generates the folder and the analysis inputs of its files.
-std::vector<AnalysisInput> generate(const fs::path& root, int files) {
+std::vector<analyzers::AnalysisInput> generate(const fs::path& root, int files) {
   std::mt19937 rng(2024);
-  std::vector<AnalysisInput> items;
+  std::vector<analyzers::AnalysisInput> items;
   std::vector<std::string> earlier;  // texts to copy for duplicates
   for (int i = 0; i < files; ++i) {
     const std::string folder = "部门" + std::to_string(i % 40) + "/资料";
     std::string name, text;
     std::string bytes;
-    std::string status = DIRECT;
+    std::string status = models::DIRECT;
     const int kind = static_cast<int>(rng() % 20);
     if (kind < 2) {  // image or archive: inventoried and byte-hashed only
       name = "图片" + std::to_string(i) + (kind == 0 ? ".png" : ".zip");
       bytes.resize(64 * 1024 + rng() % (2 * 1024 * 1024));
       for (char& c : bytes) c = static_cast<char>(rng());
-      status = UNAVAILABLE;
+      status = models::UNAVAILABLE;
     } else {
       const bool duplicate = kind == 2 && !earlier.empty();
       const bool version = kind == 3;
@@ -162,12 +162,12 @@ std::vector<AnalysisInput> generate(const fs::path& root, int files) {
     }
     const fs::path path = root / platform::utf8_to_path(folder) / platform::utf8_to_path(name);
     write_file(path, bytes);
-    FileRecord fields;
+    models::FileRecord fields;
     fields.category = "文档";
     fields.display_type = "文本";
-    AnalysisInput item;
+    analyzers::AnalysisInput item;
     item.path = path;
-    item.record = FileRecord::from_path(path, root, fields);
+    item.record = models::FileRecord::from_path(path, root, fields);
     item.parsed.status = status;
     item.parsed.content_length = text::count_content_characters(text);
     item.parsed.text = std::move(text);
@@ -177,10 +177,10 @@ std::vector<AnalysisInput> generate(const fs::path& root, int files) {
 }
 
 // Reads every byte of every file once and hashes it: the floor.
-uint64_t read_and_hash(const std::vector<AnalysisInput>& items) {
+uint64_t read_and_hash(const std::vector<analyzers::AnalysisInput>& items) {
   uint64_t bytes = 0;
-  for (const AnalysisInput& item : items) {
-    binary_hash(item.path);
+  for (const analyzers::AnalysisInput& item : items) {
+    analyzers::binary_hash(item.path);
     bytes += static_cast<uint64_t>(item.record.size_bytes);
   }
   return bytes;
@@ -210,9 +210,9 @@ int main(int argc, char** argv) {
   const fs::path root =
       fs::temp_directory_path() / ("quorvane-bench-analysis-" + std::to_string(::getpid()));
   fs::create_directories(root);
-  std::vector<AnalysisInput> items = generate(root, files);
+  std::vector<analyzers::AnalysisInput> items = generate(root, files);
   uint64_t text_bytes = 0;
-  for (const AnalysisInput& item : items) text_bytes += item.parsed.text.size();
+  for (const analyzers::AnalysisInput& item : items) text_bytes += item.parsed.text.size();
   const double base_mib = peak_mib();
 
   auto t0 = Clock::now();
@@ -220,22 +220,25 @@ int main(int argc, char** argv) {
   const double floor_s = seconds_since(t0);
 
   t0 = Clock::now();
-  for (AnalysisInput& item : items) item.summary = summarize_for_analysis(item.parsed.text);
+  for (analyzers::AnalysisInput& item : items)
+    item.summary = analyzers::summarize_for_analysis(item.parsed.text);
   const double summary_s = seconds_since(t0);
-  const std::vector<FileRecord> records =
-      analyze_documents(items, AnalysisOptions{"2024-06-01T00:00:00+08:00"});
+  const std::vector<models::FileRecord> records =
+      analyzers::analyze_documents(items, analyzers::AnalysisOptions{"2024-06-01T00:00:00+08:00"});
   const double analysis_s = seconds_since(t0);
   const double analysis_mib = peak_mib();
 
   t0 = Clock::now();
-  for (const AnalysisInput& item : items) detect_sensitive_risks(item.parsed.text);
+  for (const analyzers::AnalysisInput& item : items)
+    analyzers::detect_sensitive_risks(item.parsed.text);
   const double detect_s = seconds_since(t0);
   t0 = Clock::now();
-  for (const AnalysisInput& item : items) normalized_text_hash(item.parsed.text);
+  for (const analyzers::AnalysisInput& item : items)
+    analyzers::normalized_text_hash(item.parsed.text);
   const double text_hash_s = seconds_since(t0);
 
   size_t duplicates = 0, versions = 0;
-  for (const FileRecord& r : records) {
+  for (const models::FileRecord& r : records) {
     duplicates += !r.duplicate_group.empty();
     versions += !r.version_group.empty();
   }

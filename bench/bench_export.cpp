@@ -41,8 +41,8 @@ const char* kIssues[] = {"有效内容过少",
                          "疑似包含个人或敏感信息：手机号",
                          "第一版暂不支持读取此类文件",
                          "正式表头前存在合并标题、说明或空行"};
-const char* kStatuses[] = {READY, NEEDS_WORK, NOT_READY};
-const char* kPriorities[] = {HIGH, MEDIUM, LOW};
+const char* kStatuses[] = {models::READY, models::NEEDS_WORK, models::NOT_READY};
+const char* kPriorities[] = {models::HIGH, models::MEDIUM, models::LOW};
 
 std::string words(std::mt19937& rng, int n) {
   std::string s;
@@ -50,12 +50,12 @@ std::string words(std::mt19937& rng, int n) {
   return s;
 }
 
-std::vector<FileRecord> make_records(int count) {
+std::vector<models::FileRecord> make_records(int count) {
   std::mt19937 rng(7);
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   records.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    FileRecord r;
+    models::FileRecord r;
     r.file_name = words(rng, 4) + "_" + std::to_string(i) + ".docx";
     r.relative_path = words(rng, 3) + "/" + words(rng, 5) + "/" + words(rng, 2) + "/" + r.file_name;
     r.display_type = "Word";
@@ -64,13 +64,13 @@ std::vector<FileRecord> make_records(int count) {
                     "T1" + std::to_string(rng() % 10) + ":3" + std::to_string(rng() % 10) + ":5" +
                     std::to_string(rng() % 10) + "+08:00";
     r.use_status = kStatuses[rng() % 3];
-    if (r.use_status != READY) {
+    if (r.use_status != models::READY) {
       r.issues = std::string(kIssues[rng() % std::size(kIssues)]) + "；" +
                  kIssues[rng() % std::size(kIssues)];
       r.recommendation = "请确认内容是否完整、是否需要保留；" + words(rng, 6);
       r.priority = kPriorities[rng() % 3];
     }
-    r.suggested_knowledge_base = rng() % 4 == 0 ? PENDING : "销售与客户知识库";
+    r.suggested_knowledge_base = rng() % 4 == 0 ? models::PENDING : "销售与客户知识库";
     records.push_back(std::move(r));
   }
   return records;
@@ -94,7 +94,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // Writes both workbooks in a child process; returns the seconds taken.
-double run_mode(const ScanResult& result, const fs::path& folder, bool constant_memory) {
+double run_mode(const scanner::ScanResult& result, const fs::path& folder, bool constant_memory) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) std::abort();
   std::fflush(stdout);  // or the child prints the parent's buffered lines again
@@ -127,7 +127,7 @@ double run_mode(const ScanResult& result, const fs::path& folder, bool constant_
   return elapsed;
 }
 
-void write_records_json(const std::vector<FileRecord>& records, const fs::path& path) {
+void write_records_json(const std::vector<models::FileRecord>& records, const fs::path& path) {
   auto quoted = [](const std::string& s) {
     std::string out = "\"";
     for (const char c : s) {
@@ -137,7 +137,7 @@ void write_records_json(const std::vector<FileRecord>& records, const fs::path& 
     return out + "\"";
   };
   std::ofstream out(path, std::ios::binary);
-  for (const FileRecord& r : records) {
+  for (const models::FileRecord& r : records) {
     out << "[" << quoted(r.file_name) << "," << quoted(r.relative_path) << ","
         << quoted(r.display_type) << "," << r.size_bytes << "," << quoted(r.modified_at) << ","
         << quoted(r.use_status) << "," << quoted(r.issues) << "," << quoted(r.recommendation) << ","
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("bench_export_" + std::to_string(getpid()));
   fs::create_directories(folder);
 
-  ScanResult result;
+  scanner::ScanResult result;
   result.root = "/data/基准资料";
   result.records = make_records(count);
   std::printf("%d records\n", count);

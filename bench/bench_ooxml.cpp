@@ -296,13 +296,13 @@ double read_and_hash(const fs::path& path) {
 }
 
 void measure(const char* label, const fs::path& path, uint64_t units, const char* unit_name,
-             quorvane::ParseResult (*reader)(const fs::path&)) {
+             quorvane::parsers::ParseResult (*reader)(const fs::path&)) {
   const double file_mb = static_cast<double>(fs::file_size(path)) / 1e6;
   const double xml_mb = static_cast<double>(inflated_bytes(path)) / 1e6;
   const double floor_s = read_and_hash(path);
   const double floor_peak = peak_mib();
   const auto start = std::chrono::steady_clock::now();
-  const quorvane::ParseResult result = reader(path);
+  const quorvane::parsers::ParseResult result = reader(path);
   const double read_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %.1f MB file, %.1f MB XML, %s, %lld content chars, scale %lld%s\n", label,
@@ -344,9 +344,9 @@ int run(int argc, char** argv) {
   write_document(folder / "long.docx", paragraphs);
   std::printf("generated in %s (peak %.1f MiB)\n", folder.c_str(), peak_mib());
 
-  measure("xlsx", folder / "big.xlsx", rows, "rows", quorvane::parse_xlsx);
-  measure("pptx", folder / "deck.pptx", slides, "slides", quorvane::parse_pptx);
-  measure("docx", folder / "long.docx", paragraphs, "paragraphs", quorvane::parse_docx);
+  measure("xlsx", folder / "big.xlsx", rows, "rows", quorvane::parsers::parse_xlsx);
+  measure("pptx", folder / "deck.pptx", slides, "slides", quorvane::parsers::parse_pptx);
+  measure("docx", folder / "long.docx", paragraphs, "paragraphs", quorvane::parsers::parse_docx);
 
   if (!keep) fs::remove_all(folder);
   return 0;

@@ -53,13 +53,13 @@ int main(int argc, char** argv) {
   }
 
   std::mt19937 rng(7);
-  std::vector<quorvane::AnalysisInput> inputs;
-  std::vector<quorvane::FileRecord> records;
+  std::vector<quorvane::analyzers::AnalysisInput> inputs;
+  std::vector<quorvane::models::FileRecord> records;
   inputs.reserve(files);
   records.reserve(files);
   size_t body_bytes = 0;
   for (size_t i = 0; i < files; ++i) {
-    quorvane::AnalysisInput item;
+    quorvane::analyzers::AnalysisInput item;
     const std::string folder = kFolders[rng() % (sizeof kFolders / sizeof *kFolders)];
     const std::string relative = folder + "/文件" + std::to_string(i) + ".docx";
     item.path = quorvane::platform::utf8_to_path("/data/资料/" + relative);
@@ -73,10 +73,11 @@ int main(int argc, char** argv) {
   }
 
   const auto start = std::chrono::steady_clock::now();
-  for (quorvane::AnalysisInput& item : inputs) {
-    item.summary.body_keyword_counts = quorvane::body_keyword_counts(item.parsed.text);
+  for (quorvane::analyzers::AnalysisInput& item : inputs) {
+    item.summary.body_keyword_counts = quorvane::planner::body_keyword_counts(item.parsed.text);
   }
-  const quorvane::PlanningResult result = quorvane::plan_knowledge_bases(inputs, records);
+  const quorvane::planner::PlanningResult result =
+      quorvane::planner::plan_knowledge_bases(inputs, records);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

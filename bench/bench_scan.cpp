@@ -203,16 +203,16 @@ int main(int argc, char** argv) {
 
   // Reading in this process first, then in reader processes, so the second
   // figure shows what isolating the readers costs.
-  quorvane::ScanOptions in_process;
-  in_process.read = quorvane::parse_document;
+  quorvane::scanner::ScanOptions in_process;
+  in_process.read = quorvane::parsers::parse_document;
   t0 = clock::now();
-  quorvane::scan_folder(folder, in_process);
+  quorvane::scanner::scan_folder(folder, in_process);
   const double in_process_s = std::chrono::duration<double>(clock::now() - t0).count();
 
-  quorvane::ScanOptions isolated;
+  quorvane::scanner::ScanOptions isolated;
   isolated.reader_program = QUORVANE_READER_PROGRAM;
   t0 = clock::now();
-  const quorvane::ScanResult result = quorvane::scan_folder(folder, isolated);
+  const quorvane::scanner::ScanResult result = quorvane::scanner::scan_folder(folder, isolated);
   const double scan_s = std::chrono::duration<double>(clock::now() - t0).count();
   const double scan_mib = peak_mib();
 

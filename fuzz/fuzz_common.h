@@ -47,8 +47,8 @@ inline const std::filesystem::path& scratch_file(const std::string& extension) {
 // Reads `path` and checks the promises of parse_document(): it returned
 // (a throw would end the process), and a SPECIAL result says why.
 inline void parse_and_check(const std::filesystem::path& path) {
-  const ParseResult result = parse_document(path);
-  if (result.status == SPECIAL && result.issue.empty()) std::abort();
+  const parsers::ParseResult result = parsers::parse_document(path);
+  if (result.status == models::SPECIAL && result.issue.empty()) std::abort();
 }
 
 }  // namespace quorvane::fuzz

@@ -21,25 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       quorvane::text::sanitize_utf8(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!quorvane::text::is_valid_utf8(text)) std::abort();
 
-  const quorvane::SensitiveRisks risks = quorvane::detect_sensitive_risks(text);
-  for (const quorvane::RiskCount& risk : risks) {
+  const quorvane::analyzers::SensitiveRisks risks =
+      quorvane::analyzers::detect_sensitive_risks(text);
+  for (const quorvane::analyzers::RiskCount& risk : risks) {
     if (risk.count < 1) std::abort();
   }
 
-  const std::string normal = quorvane::normalize(text);
+  const std::string normal = quorvane::planner::normalize(text);
   if (!quorvane::text::is_valid_utf8(normal)) std::abort();
   // The first line doubles as a keyword, so that matching sees keywords of
   // every shape.
   const std::string keyword = text.substr(0, text.find('\n'));
-  (void)quorvane::contains_keyword(text, keyword);
+  (void)quorvane::planner::contains_keyword(text, keyword);
 
-  quorvane::AnalysisInput item;
+  quorvane::analyzers::AnalysisInput item;
   item.path = "/scan/folder/file.txt";
   item.record.file_name = "file.txt";
   item.record.relative_path = keyword + "/file.txt";
   item.parsed.text = text;
-  item.summary = quorvane::summarize_text(item.parsed);
-  (void)quorvane::source_scores(item);
-  (void)quorvane::choose_category(item);
+  item.summary = quorvane::planner::summarize_text(item.parsed);
+  (void)quorvane::planner::source_scores(item);
+  (void)quorvane::planner::choose_category(item);
   return 0;
 }

@@ -68,14 +68,14 @@ int main(int argc, char** argv) {
   }
   if (!have_folder || (beside && !out.empty())) return usage();
 
-  ScanOptions options;
+  scanner::ScanOptions options;
   options.now = now;
   options.progress_callback = [](const std::string& phase, int64_t current, int64_t total) {
     std::cerr << phase << " " << current << "/" << total << "\n";
   };
-  ScanResult result;
+  scanner::ScanResult result;
   try {
-    result = scan_folder(platform::utf8_to_path(folder), options);
+    result = scanner::scan_folder(platform::utf8_to_path(folder), options);
   } catch (const FileNotFoundError& error) {
     std::cerr << error.what() << "\n";
     return 2;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
       report::ReportClock clock;
       std::optional<int64_t> epoch_seconds;
       if (!now.empty()) {
-        const auto instant = parse_iso_datetime(now);
+        const auto instant = calendar::parse_iso_datetime(now);
         clock = [instant] { return std::chrono::system_clock::time_point(instant); };
         epoch_seconds =
             std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   for (const std::string& error : result.access_errors) json.string(error);
   json.end_array();
   json.key("records").begin_array();
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     json.begin_object();
     for (const auto& [name, field] : record.to_dict()) {
       json.key(name);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   }
   json.end_array();
   json.key("knowledge_base_plans").begin_array();
-  for (const KnowledgeBasePlan& plan : result.knowledge_base_plans) {
+  for (const models::KnowledgeBasePlan& plan : result.knowledge_base_plans) {
     json.begin_object();
     json.key("name").string(plan.name);
     json.key("description").string(plan.description);

@@ -12,7 +12,7 @@
 #include "quorvane/models/file_record.h"
 #include "quorvane/parsers/parse_result.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // A file that was read: its full path as the walk found it, its record as the
 // scanner built it, its reading and the summary of its text. The passes read
@@ -20,8 +20,8 @@ namespace quorvane {
 // summary is made.
 struct AnalysisInput {
   std::filesystem::path path;
-  FileRecord record;
-  ParseResult parsed;
+  models::FileRecord record;
+  parsers::ParseResult parsed;
   TextSummary summary;
 
   bool operator==(const AnalysisInput&) const = default;
@@ -30,9 +30,9 @@ struct AnalysisInput {
 // Rank tables: a higher rank is a worse use status or a more urgent
 // priority. The default use status "尚未判断" has no rank.
 inline constexpr std::pair<std::string_view, int> STATUS_RANK[] = {
-    {READY, 0}, {NEEDS_WORK, 1}, {NOT_READY, 2}};
+    {models::READY, 0}, {models::NEEDS_WORK, 1}, {models::NOT_READY, 2}};
 inline constexpr std::pair<std::string_view, int> PRIORITY_RANK[] = {
-    {"", 0}, {LOW, 1}, {MEDIUM, 2}, {HIGH, 3}};
+    {"", 0}, {models::LOW, 1}, {models::MEDIUM, 2}, {models::HIGH, 3}};
 
 // The rank of `status` in STATUS_RANK, or -1 for any other text.
 inline int status_rank(std::string_view status) {
@@ -50,6 +50,6 @@ inline int priority_rank(std::string_view priority) {
   return -1;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_ANALYSIS_INPUT_H_

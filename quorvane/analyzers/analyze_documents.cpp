@@ -9,21 +9,21 @@
 #include "quorvane/calendar/iso_time.h"
 #include "quorvane/platform/parallel_for.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 constexpr std::string_view DUPLICATE_GROUP_PREFIX = "重复组";
 constexpr std::string_view VERSION_GROUP_PREFIX = "版本组";
 
-constexpr Severity DUPLICATE_PRIMARY_SEVERITY{NEEDS_WORK, MEDIUM};
+constexpr Severity DUPLICATE_PRIMARY_SEVERITY{models::NEEDS_WORK, models::MEDIUM};
 constexpr std::string_view DUPLICATE_PRIMARY_ISSUE = "发现完全相同的资料（建议保留本文件）";
 constexpr std::string_view DUPLICATE_PRIMARY_RECOMMENDATION =
     "请确认保留本文件，其余相同资料不重复入库";
-constexpr Severity DUPLICATE_COPY_SEVERITY{NOT_READY, MEDIUM};
+constexpr Severity DUPLICATE_COPY_SEVERITY{models::NOT_READY, models::MEDIUM};
 constexpr std::string_view DUPLICATE_COPY_ISSUE = "完全重复资料（不建议重复入库）";
 constexpr std::string_view DUPLICATE_COPY_RECOMMENDATION =
     "请与同组资料核对，本文件不建议重复放入知识库";
-constexpr Severity VERSION_SEVERITY{NEEDS_WORK, MEDIUM};
+constexpr Severity VERSION_SEVERITY{models::NEEDS_WORK, models::MEDIUM};
 constexpr std::string_view VERSION_ISSUE = "疑似存在多个版本";
 constexpr std::string_view VERSION_RECOMMENDATION =
     "请确认当前正式有效的版本，其余版本不建议重复入库";
@@ -59,8 +59,8 @@ std::pair<std::string, int64_t> risk_summary(const std::optional<SensitiveRisks>
   return {text, total};
 }
 
-FileRecord judged_record(const FileRecord& record, const Findings& f) {
-  FileRecord out = record;
+models::FileRecord judged_record(const models::FileRecord& record, const Findings& f) {
+  models::FileRecord out = record;
   out.use_status = f.status;
   out.issues = join(f.issues);
   out.priority = f.priority;
@@ -73,9 +73,10 @@ FileRecord judged_record(const FileRecord& record, const Findings& f) {
 
 }  // namespace
 
-std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inputs,
-                                          const AnalysisOptions& options) {
-  const Instant now = options.now.empty() ? current_instant() : parse_iso_datetime(options.now);
+std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInput>& inputs,
+                                                  const AnalysisOptions& options) {
+  const calendar::Instant now =
+      options.now.empty() ? calendar::current_instant() : calendar::parse_iso_datetime(options.now);
 
   // Each file's own findings depend on that file alone.
   std::vector<Findings> findings(inputs.size());
@@ -107,11 +108,11 @@ std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inpu
     }
   }
 
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   records.reserve(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i)
     records.push_back(judged_record(inputs[i].record, findings[i]));
   return records;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

@@ -8,7 +8,7 @@
 
 #include "quorvane/analyzers/analysis_input.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 struct AnalysisOptions {
   // The analysis time as ISO-8601; empty means the current time.
@@ -18,9 +18,9 @@ struct AnalysisOptions {
 // Returns one record per input, in input order, with use status, issues,
 // priority, recommendation, group labels and sensitive-risk fields set. Texts
 // are judged through each input's summary.
-std::vector<FileRecord> analyze_documents(const std::vector<AnalysisInput>& inputs,
-                                          const AnalysisOptions& options = {});
+std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInput>& inputs,
+                                                  const AnalysisOptions& options = {});
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_ANALYZE_DOCUMENTS_H_

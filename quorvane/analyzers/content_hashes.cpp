@@ -13,7 +13,7 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 // An incremental SHA-256 over OpenSSL's digest interface.
@@ -128,4 +128,4 @@ std::string binary_hash(const std::filesystem::path& path) {
   return sha.hex_digest();
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // Bytes read at a time by binary_hash().
 inline constexpr size_t HASH_READ_SIZE = 1 << 20;
@@ -26,6 +26,6 @@ std::string binary_hash(const std::filesystem::path& path);
 // SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_CONTENT_HASHES_H_

@@ -9,7 +9,7 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 bool is_suspicious(char32_t c) {
@@ -60,14 +60,15 @@ double garbled_ratio(const GarbledCount& count) {
 
 double garbled_ratio(std::string_view text) { return garbled_ratio(count_garbled(text)); }
 
-double age_in_years(std::string_view modified_at, Instant now) {
-  const Instant modified = parse_iso_datetime(modified_at, NaiveTime::kUtc);
+double age_in_years(std::string_view modified_at, calendar::Instant now) {
+  const calendar::Instant modified =
+      calendar::parse_iso_datetime(modified_at, calendar::NaiveTime::kUtc);
   const auto days = std::chrono::floor<std::chrono::days>(now - modified).count();
   return std::max(0.0, static_cast<double>(days) / 365.25);
 }
 
 std::string file_stem_text(const std::filesystem::path& path) {
-  return stem_of(platform::path_to_utf8(path.filename()));
+  return models::stem_of(platform::path_to_utf8(path.filename()));
 }
 
 bool has_bad_name(const std::filesystem::path& path) {
@@ -89,4 +90,4 @@ bool is_attachment_or_template(const std::filesystem::path& path) {
   return attachment.contains(text::nfkc(file_stem_text(path)));
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

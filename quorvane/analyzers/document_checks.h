@@ -12,7 +12,7 @@
 #include "quorvane/calendar/iso_time.h"
 #include "quorvane/pattern/pattern.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // Stems that say nothing about the content; each must match the whole stem.
 inline constexpr std::array<pattern::PatternSource, 3> BAD_NAME_PATTERNS = {{
@@ -51,7 +51,7 @@ double garbled_ratio(std::string_view text);
 // Whole days from `modified_at` (ISO-8601; UTC when it has no offset) to
 // `now`, divided by 365.25; 0 when `modified_at` lies after `now`. Throws
 // ValueError when `modified_at` is not an ISO-8601 date-time.
-double age_in_years(std::string_view modified_at, Instant now);
+double age_in_years(std::string_view modified_at, calendar::Instant now);
 
 // True when the trimmed stem of the file name matches one of
 // BAD_NAME_PATTERNS, or when a component of the path above the file (root
@@ -67,6 +67,6 @@ bool is_attachment_or_template(const std::filesystem::path& path);
 // records carry).
 std::string file_stem_text(const std::filesystem::path& path);
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_DOCUMENT_CHECKS_H_

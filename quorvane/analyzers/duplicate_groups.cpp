@@ -11,7 +11,7 @@
 #include "quorvane/platform/parallel_for.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 // Union-find over item indexes; each component is named by its smallest
@@ -39,7 +39,7 @@ class Components {
 };
 
 bool has_copy_marker(std::string_view file_name) {
-  const std::string stem = text::casefold(stem_of(file_name));
+  const std::string stem = text::casefold(models::stem_of(file_name));
   return std::any_of(DUPLICATE_COPY_MARKERS.begin(), DUPLICATE_COPY_MARKERS.end(),
                      [&](std::string_view m) { return stem.find(m) != std::string::npos; });
 }
@@ -102,12 +102,12 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
 }
 
 size_t choose_primary(const std::vector<size_t>& indexes, const std::vector<AnalysisInput>& items) {
-  using Score = std::tuple<int, int, Instant, int64_t, std::string>;
+  using Score = std::tuple<int, int, calendar::Instant, int64_t, std::string>;
   auto score = [&](size_t i) {
     const AnalysisInput& item = items[i];
-    return Score{item.parsed.status == DIRECT ? 1 : 0,
+    return Score{item.parsed.status == models::DIRECT ? 1 : 0,
                  has_copy_marker(item.record.file_name) ? 0 : 1,
-                 parse_iso_datetime(item.record.modified_at, NaiveTime::kLocal),
+                 calendar::parse_iso_datetime(item.record.modified_at, calendar::NaiveTime::kLocal),
                  item.record.content_length, text::casefold(item.record.relative_path)};
   };
   size_t best = indexes.at(0);
@@ -122,4 +122,4 @@ size_t choose_primary(const std::vector<size_t>& indexes, const std::vector<Anal
   return best;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

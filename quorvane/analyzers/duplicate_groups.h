@@ -14,7 +14,7 @@
 #include "quorvane/analyzers/analysis_input.h"
 #include "quorvane/analyzers/content_hashes.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // Name marks of a copy; a name without them is preferred as the one to keep.
 inline constexpr std::array<std::string_view, 7> DUPLICATE_COPY_MARKERS = {
@@ -49,6 +49,6 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
 // modification time that is not ISO-8601; `indexes` must not be empty.
 size_t choose_primary(const std::vector<size_t>& indexes, const std::vector<AnalysisInput>& items);
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_DUPLICATE_GROUPS_H_

@@ -4,7 +4,7 @@
 
 #include "quorvane/analyzers/analysis_input.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 void append_once(std::vector<std::string>& texts, std::string_view text) {
@@ -25,4 +25,4 @@ void add_finding(Findings& findings, std::string_view issue, std::string_view re
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

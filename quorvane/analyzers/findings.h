@@ -15,10 +15,10 @@
 #include "quorvane/analyzers/sensitive_risks.h"
 #include "quorvane/models/vocabulary.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 struct Findings {
-  std::string status = READY;
+  std::string status = models::READY;
   std::vector<std::string> issues;
   std::vector<std::string> recommendations;
   std::string priority;  // "" while no finding gave one
@@ -32,8 +32,8 @@ struct Findings {
 
 // The use status and priority a finding carries.
 struct Severity {
-  std::string_view status = NEEDS_WORK;
-  std::string_view priority = MEDIUM;
+  std::string_view status = models::NEEDS_WORK;
+  std::string_view priority = models::MEDIUM;
 };
 
 // Appends `issue` and (when not empty) `recommendation` unless already
@@ -42,6 +42,6 @@ struct Severity {
 void add_finding(Findings& findings, std::string_view issue, std::string_view recommendation,
                  const Severity& severity = {});
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_FINDINGS_H_

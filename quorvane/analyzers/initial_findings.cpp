@@ -8,7 +8,7 @@
 #include "quorvane/models/file_record.h"
 #include "quorvane/platform/platform.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 // One finding's fixed texts and severity.
@@ -18,42 +18,50 @@ struct Rule {
   Severity severity;
 };
 
-constexpr Rule UNREADABLE{"当前无法读取", "请转换为工具支持的常用文档格式", {NOT_READY, HIGH}};
-constexpr Rule SPECIAL_HANDLING{"需要特殊处理", "请按问题说明处理后重新体检", {NEEDS_WORK, MEDIUM}};
-constexpr Rule NO_CONTENT{
-    "没有读取到有效内容", "请确认文件是否为空，或重新提供包含正文的版本", {NOT_READY, HIGH}};
-constexpr Rule TOO_LITTLE{"有效内容过少", "请确认内容是否完整、是否需要保留", {NEEDS_WORK, MEDIUM}};
-constexpr Rule SHORT{"内容较短", "建议人工确认内容是否完整", {NEEDS_WORK, LOW}};
-constexpr Rule MOSTLY_GARBLED{"内容主要是乱码", "建议重新导出或转换文件格式", {NOT_READY, HIGH}};
+constexpr Rule UNREADABLE{
+    "当前无法读取", "请转换为工具支持的常用文档格式", {models::NOT_READY, models::HIGH}};
+constexpr Rule SPECIAL_HANDLING{
+    "需要特殊处理", "请按问题说明处理后重新体检", {models::NEEDS_WORK, models::MEDIUM}};
+constexpr Rule NO_CONTENT{"没有读取到有效内容",
+                          "请确认文件是否为空，或重新提供包含正文的版本",
+                          {models::NOT_READY, models::HIGH}};
+constexpr Rule TOO_LITTLE{
+    "有效内容过少", "请确认内容是否完整、是否需要保留", {models::NEEDS_WORK, models::MEDIUM}};
+constexpr Rule SHORT{"内容较短", "建议人工确认内容是否完整", {models::NEEDS_WORK, models::LOW}};
+constexpr Rule MOSTLY_GARBLED{
+    "内容主要是乱码", "建议重新导出或转换文件格式", {models::NOT_READY, models::HIGH}};
 constexpr Rule PARTLY_GARBLED{
-    "部分文字可能是乱码", "建议检查正文并重新导出文件", {NEEDS_WORK, MEDIUM}};
-constexpr Rule OLDER_THAN_5{"超过5年未更新", "请确认资料目前是否仍然有效", {NEEDS_WORK, LOW}};
-constexpr Rule OLDER_THAN_3{"超过3年未更新", "建议确认资料目前是否仍在使用", {NEEDS_WORK, LOW}};
-constexpr Rule BAD_NAME{
-    "文件名称或归档位置不清楚", "建议改成能够说明内容和版本的名称", {NEEDS_WORK, LOW}};
+    "部分文字可能是乱码", "建议检查正文并重新导出文件", {models::NEEDS_WORK, models::MEDIUM}};
+constexpr Rule OLDER_THAN_5{
+    "超过5年未更新", "请确认资料目前是否仍然有效", {models::NEEDS_WORK, models::LOW}};
+constexpr Rule OLDER_THAN_3{
+    "超过3年未更新", "建议确认资料目前是否仍在使用", {models::NEEDS_WORK, models::LOW}};
+constexpr Rule BAD_NAME{"文件名称或归档位置不清楚",
+                        "建议改成能够说明内容和版本的名称",
+                        {models::NEEDS_WORK, models::LOW}};
 constexpr Rule SHEET_TITLE_ROWS{
     "Excel表头前有标题或说明",
     "建议把表格标题写入文件名或单独的资料说明，并让正式数据区域从单行表头开始；"
     "删除表头前不必要的空行，确保每行是一条完整记录",
-    {NEEDS_WORK, LOW}};
+    {models::NEEDS_WORK, models::LOW}};
 constexpr Rule SHEET_COMPLEX{
     "Excel排版较复杂",
     "建议整理成单行表头、每行一条记录的明细表；公式列应补充字段说明或保留可核对的结果值，"
     "复杂原表可作为附件下载",
-    {NEEDS_WORK, MEDIUM}};
+    {models::NEEDS_WORK, models::MEDIUM}};
 constexpr Rule SLIDES_COMPLEX{
     "PPT排版较复杂",
     "建议按页面补充标题和文字摘要；重要流程、图表和图片另写文字说明，复杂原PPT可作为参考附件下载",
-    {NEEDS_WORK, MEDIUM}};
+    {models::NEEDS_WORK, models::MEDIUM}};
 constexpr Rule ATTACHMENT{"附件/模板资料，建议单独管理",
                           "建议集中放到附件/模板下载区，并在相关知识说明中补充下载地址或获取路径；"
                           "不建议把附件正文作为主要检索内容",
-                          {READY, MEDIUM}};
+                          {models::READY, models::MEDIUM}};
 constexpr Rule SENSITIVE{
-    "可能包含敏感信息", "请确认资料的使用对象和访问范围", {NEEDS_WORK, MEDIUM}};
+    "可能包含敏感信息", "请确认资料的使用对象和访问范围", {models::NEEDS_WORK, models::MEDIUM}};
 constexpr Rule CONTACT_DETAILS{"包含联系方式，建议确认展示范围",
                                "如属于公开业务联系方式可直接保留，否则建议脱敏或限制展示",
-                               {READY, LOW}};
+                               {models::READY, models::LOW}};
 
 // Parse issues with these words make a file unusable for now.
 constexpr std::string_view BLOCKING_ISSUE_WORDS[] = {"损坏", "加密", "无法访问"};
@@ -78,12 +86,13 @@ std::string with_details(std::string_view issue, const std::vector<std::string_v
   return out;
 }
 
-void add_reading_findings(Findings& f, const ParseResult& parsed, std::string_view extension) {
-  if (parsed.status == UNAVAILABLE) {
+void add_reading_findings(Findings& f, const parsers::ParseResult& parsed,
+                          std::string_view extension) {
+  if (parsed.status == models::UNAVAILABLE) {
     add_finding(f, parsed.issue.empty() ? UNREADABLE.issue : std::string_view(parsed.issue),
                 UNREADABLE.recommendation, UNREADABLE.severity);
   }
-  if (parsed.status == SPECIAL) {
+  if (parsed.status == models::SPECIAL) {
     const std::string_view issue =
         parsed.issue.empty() ? SPECIAL_HANDLING.issue : std::string_view(parsed.issue);
     bool blocking = false;
@@ -91,9 +100,9 @@ void add_reading_findings(Findings& f, const ParseResult& parsed, std::string_vi
       blocking = blocking || issue.find(word) != std::string_view::npos;
     }
     add_finding(f, issue, SPECIAL_HANDLING.recommendation,
-                blocking ? Severity{NOT_READY, HIGH} : SPECIAL_HANDLING.severity);
+                blocking ? Severity{models::NOT_READY, models::HIGH} : SPECIAL_HANDLING.severity);
   }
-  if (parsed.status == DIRECT) {
+  if (parsed.status == models::DIRECT) {
     if (parsed.content_length == 0) {
       add(f, NO_CONTENT);
     } else if (parsed.content_length < 50) {
@@ -104,7 +113,8 @@ void add_reading_findings(Findings& f, const ParseResult& parsed, std::string_vi
   }
 }
 
-void add_layout_findings(Findings& f, const ParseResult& parsed, std::string_view extension) {
+void add_layout_findings(Findings& f, const parsers::ParseResult& parsed,
+                         std::string_view extension) {
   const std::vector<std::string>& warnings = parsed.layout_warnings;
   if (warnings.empty()) return;
   if (extension == ".xlsx") {
@@ -138,10 +148,10 @@ void add_sensitive_findings(Findings& f, const RiskCounts& counts) {
 
 }  // namespace
 
-Findings initial_findings(const AnalysisInput& item, Instant now) {
+Findings initial_findings(const AnalysisInput& item, calendar::Instant now) {
   Findings f;
-  const ParseResult& parsed = item.parsed;
-  const std::string extension = extension_of(platform::path_to_utf8(item.path.filename()));
+  const parsers::ParseResult& parsed = item.parsed;
+  const std::string extension = models::extension_of(platform::path_to_utf8(item.path.filename()));
 
   add_reading_findings(f, parsed, extension);
 
@@ -166,4 +176,4 @@ Findings initial_findings(const AnalysisInput& item, Instant now) {
   return f;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

@@ -8,7 +8,7 @@
 #include "quorvane/analyzers/findings.h"
 #include "quorvane/calendar/iso_time.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // Applies the per-file rules in their fixed order to a fresh Findings:
 //  1-2   the parse status: not readable, or needing special handling;
@@ -21,8 +21,8 @@ namespace quorvane {
 //  15-16 sensitive information: high-impact kinds, or contact details only.
 // The text is judged through item.summary; item.parsed.text is not read.
 // Throws ValueError when the record's modified_at is not ISO-8601.
-Findings initial_findings(const AnalysisInput& item, Instant now);
+Findings initial_findings(const AnalysisInput& item, calendar::Instant now);
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_INITIAL_FINDINGS_H_

@@ -4,7 +4,7 @@
 
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 using pattern::MatchCursor;
@@ -232,4 +232,4 @@ bool is_high_impact(std::string_view label) {
          HIGH_IMPACT_RISK_CATEGORIES.end();
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

@@ -16,7 +16,7 @@
 
 #include "quorvane/pattern/pattern.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // The patterns as the matcher receives them, with their options.
 inline constexpr pattern::PatternSource PHONE_PATTERN{R"((?<!\d)1[3-9]\d{9}(?!\d))", {}};
@@ -99,6 +99,6 @@ bool valid_luhn(std::string_view value);
 // True when `label` is one of HIGH_IMPACT_RISK_CATEGORIES.
 bool is_high_impact(std::string_view label);
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_SENSITIVE_RISKS_H_

@@ -2,7 +2,7 @@
 
 #include "quorvane/analyzers/content_hashes.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 TextSummary summarize_for_analysis(std::string_view text) {
   TextSummary summary;
@@ -12,4 +12,4 @@ TextSummary summarize_for_analysis(std::string_view text) {
   return summary;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

@@ -18,7 +18,7 @@
 #include "quorvane/analyzers/document_checks.h"
 #include "quorvane/analyzers/sensitive_risks.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // The number of scored knowledge-base categories (the planner's CATEGORIES,
 // which checks that it agrees).
@@ -46,6 +46,6 @@ struct TextSummary {
 // sensitive counts and its normalised hash. body_keyword_counts stay 0.
 TextSummary summarize_for_analysis(std::string_view text);
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_TEXT_SUMMARY_H_

@@ -9,7 +9,7 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 VersionTitleKey version_title_key(const std::filesystem::path& path) {
   static const pattern::Pattern marker(VERSION_MARKER);
@@ -59,4 +59,4 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
   return groups;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

@@ -12,7 +12,7 @@
 #include "quorvane/analyzers/duplicate_groups.h"
 #include "quorvane/pattern/pattern.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 
 // A version, date or status mark with the separators around it.
 inline constexpr pattern::PatternSource VERSION_MARKER{
@@ -48,6 +48,6 @@ VersionTitleKey version_title_key(const std::filesystem::path& path);
 // Each group is ascending; groups are ordered by their smallest index.
 Groups find_version_groups(const std::vector<AnalysisInput>& items);
 
-}  // namespace quorvane
+}  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_VERSION_GROUPS_H_

@@ -4,7 +4,7 @@
 
 #include "quorvane/errors.h"
 
-namespace quorvane {
+namespace quorvane::calendar {
 
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2 ? 1 : 0;
@@ -59,4 +59,4 @@ std::string stamp_text(int64_t epoch_seconds) {
   return buffer;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::calendar

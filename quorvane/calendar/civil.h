@@ -9,7 +9,7 @@
 
 #include "quorvane/platform/platform.h"
 
-namespace quorvane {
+namespace quorvane::calendar {
 
 // Days since 1970-01-01 of the date y-m-d, and back.
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d);
@@ -29,6 +29,6 @@ std::string chinese_date_text(int64_t epoch_seconds);
 // "20240305_140709": the local time as a compact stamp.
 std::string stamp_text(int64_t epoch_seconds);
 
-}  // namespace quorvane
+}  // namespace quorvane::calendar
 
 #endif  // QUORVANE_CALENDAR_CIVIL_H_

@@ -6,7 +6,7 @@
 
 #include "quorvane/errors.h"
 
-namespace quorvane {
+namespace quorvane::calendar {
 namespace {
 
 using std::chrono::microseconds;
@@ -146,4 +146,4 @@ Instant current_instant() {
   return std::chrono::time_point_cast<microseconds>(std::chrono::system_clock::now());
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::calendar

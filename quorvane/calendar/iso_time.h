@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::calendar {
 
 // A point in time, to the microsecond.
 using Instant = std::chrono::sys_time<std::chrono::microseconds>;
@@ -44,6 +44,6 @@ Instant parse_iso_datetime(std::string_view text, NaiveTime naive = NaiveTime::k
 // The current time.
 Instant current_instant();
 
-}  // namespace quorvane
+}  // namespace quorvane::calendar
 
 #endif  // QUORVANE_CALENDAR_ISO_TIME_H_

@@ -7,7 +7,7 @@
 #ifndef QUORVANE_CONTACT_ASSETS_BRANDING_H_
 #define QUORVANE_CONTACT_ASSETS_BRANDING_H_
 
-namespace quorvane {
+namespace quorvane::contact_assets {
 
 // The maker's brand line.
 inline constexpr const char* BRAND_NAME = "澄序知识工坊";
@@ -22,6 +22,6 @@ inline constexpr const char* XIAOHONGSHU = "澄序聊知识库";
 // The display name of the contact person.
 inline constexpr const char* CONTACT_PERSON = "林澄";
 
-}  // namespace quorvane
+}  // namespace quorvane::contact_assets
 
 #endif  // QUORVANE_CONTACT_ASSETS_BRANDING_H_

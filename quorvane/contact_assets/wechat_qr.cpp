@@ -2,7 +2,7 @@
 
 #include "quorvane/contact_assets/wechat_qr.h"
 
-namespace quorvane {
+namespace quorvane::contact_assets {
 
 const char* const WECHAT_QR_BASE64 =
     "/9j/4AAQSkZJRgABAQIAHAAcAAD/2wBDAAUDBAQEAwUEBAQFBQUGBwwIBwcHBw8LCwkMEQ8SEhEP"
@@ -21,4 +21,4 @@ std::string wechat_qr_data_uri() {
   return std::string("data:image/jpeg;base64,") + WECHAT_QR_BASE64;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::contact_assets

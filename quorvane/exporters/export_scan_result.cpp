@@ -9,7 +9,8 @@
 
 namespace quorvane::exporters {
 
-ExportPaths export_scan_result(const ScanResult& result, const std::filesystem::path& output_folder,
+ExportPaths export_scan_result(const scanner::ScanResult& result,
+                               const std::filesystem::path& output_folder,
                                const std::optional<std::string>& company_name,
                                const report::ReportClock& clock) {
   const std::filesystem::path folder = platform::resolve_path(output_folder);

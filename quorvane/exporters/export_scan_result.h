@@ -28,7 +28,8 @@ struct ExportPaths {
 // `clock` dates the report (now when empty). Throws the failure (an OSError
 // kind naming the path, or the workbook writer's error) on the first step
 // that fails.
-ExportPaths export_scan_result(const ScanResult& result, const std::filesystem::path& output_folder,
+ExportPaths export_scan_result(const scanner::ScanResult& result,
+                               const std::filesystem::path& output_folder,
                                const std::optional<std::string>& company_name = std::nullopt,
                                const report::ReportClock& clock = {});
 

@@ -63,10 +63,10 @@ fs::path build_output_folder(const fs::path& source, const std::optional<std::st
   const fs::path folder = platform::resolve_path(source);
   const std::string name = company_name && !company_name->empty()
                                ? sanitize_folder_name(*company_name)
-                               : sanitize_folder_name(folder_name(folder));
+                               : sanitize_folder_name(scanner::folder_name(folder));
   const int64_t now =
       epoch_seconds ? *epoch_seconds : static_cast<int64_t>(std::floor(platform::now_seconds()));
-  const std::string base = "Quorvane结果_" + name + "_" + stamp_text(now);
+  const std::string base = "Quorvane结果_" + name + "_" + calendar::stamp_text(now);
   // A root such as "/" or "C:\" is its own parent.
   const fs::path parent = folder.parent_path();
   fs::path candidate = parent / platform::utf8_to_path(base);

@@ -322,10 +322,11 @@ void QuorvaneApp::_build_ui() {
   tcl_call(interp_,
            {"pack", BRAND_BAR, "-side", "bottom", "-fill", "x", "-pady", tcl_list({12, 0})});
   const std::string separator = "   ·   ";
-  tcl_call(interp_, {"ttk::label", std::string(BRAND_BAR) + ".text", "-style", "Brand.TLabel",
-                     "-padding", tcl_list({18, 8, 18, 8}), "-text",
-                     join({BRAND_NAME, separator, BRAND_POSITIONING, separator, "手机/微信 ",
-                           CONTACT, separator, "v", VERSION})});
+  tcl_call(interp_,
+           {"ttk::label", std::string(BRAND_BAR) + ".text", "-style", "Brand.TLabel", "-padding",
+            tcl_list({18, 8, 18, 8}), "-text",
+            join({contact_assets::BRAND_NAME, separator, contact_assets::BRAND_POSITIONING,
+                  separator, "手机/微信 ", contact_assets::CONTACT, separator, "v", VERSION})});
   tcl_call(interp_, {"pack", std::string(BRAND_BAR) + ".text", "-fill", "x"});
 
   // A page whose content grows or shrinks while the window keeps its size

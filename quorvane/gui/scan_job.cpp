@@ -45,12 +45,12 @@ void check_listable(const fs::path& source) {
 void run_scan(const fs::path& source, const std::string& company_name, MessageQueue& messages) {
   try {
     check_listable(source);
-    ScanOptions options;
+    scanner::ScanOptions options;
     options.progress_callback = [&messages](const std::string& phase, int64_t current,
                                             int64_t total) {
       messages.put(ScanProgress{phase, progress_percent(current, total)});
     };
-    ScanResult result = scan_folder(source, options);
+    scanner::ScanResult result = scanner::scan_folder(source, options);
     messages.put(ScanProgress{EXPORT_PHASE, EXPORT_PERCENT});
     const fs::path output = exporters::build_output_folder(result.root, company_name);
     const std::optional<std::string> company =
@@ -70,14 +70,14 @@ int progress_percent(int64_t current, int64_t total) {
   return static_cast<int>(std::min<int64_t>(90, 5 + current * 80 / total));
 }
 
-std::string result_summary(const ScanResult& result) {
+std::string result_summary(const scanner::ScanResult& result) {
   const int64_t total = result.total_files();
-  const auto ready = static_cast<int64_t>(
-      std::count_if(result.records.begin(), result.records.end(),
-                    [](const FileRecord& record) { return record.use_status == READY; }));
-  const auto plans = static_cast<int64_t>(
-      std::count_if(result.knowledge_base_plans.begin(), result.knowledge_base_plans.end(),
-                    [](const KnowledgeBasePlan& plan) { return plan.name != PENDING; }));
+  const auto ready = static_cast<int64_t>(std::count_if(
+      result.records.begin(), result.records.end(),
+      [](const models::FileRecord& record) { return record.use_status == models::READY; }));
+  const auto plans = static_cast<int64_t>(std::count_if(
+      result.knowledge_base_plans.begin(), result.knowledge_base_plans.end(),
+      [](const models::KnowledgeBasePlan& plan) { return plan.name != models::PENDING; }));
   return "共检查 " + text::group_thousands(total) + " 份资料" + SEPARATOR + "可直接使用 " +
          report::percent(ready, total) + SEPARATOR + "需要处理 " +
          text::group_thousands(total - ready) + " 份" + SEPARATOR + "建议规划 " +

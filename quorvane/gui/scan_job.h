@@ -35,7 +35,7 @@ int progress_percent(int64_t current, int64_t total);
 // {rate}%   ·   需要处理 {needs} 份   ·   建议规划 {plans} 个知识库", counts
 // grouped by thousands, the rate of READY records rounded half to even,
 // and the plans other than PENDING.
-std::string result_summary(const ScanResult& result);
+std::string result_summary(const scanner::ScanResult& result);
 
 }  // namespace quorvane::gui
 

@@ -24,7 +24,7 @@ struct ScanProgress {
 // The job's last message when it succeeded: the result, handed over whole,
 // and where the three outputs were written.
 struct ScanComplete {
-  ScanResult result;
+  scanner::ScanResult result;
   std::filesystem::path output_folder;
   std::filesystem::path report;
   std::filesystem::path rectification;

@@ -7,7 +7,7 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::models {
 
 namespace {
 
@@ -64,7 +64,7 @@ FileRecord FileRecord::from_path(const std::filesystem::path& path,
   record.relative_path = relative_text(path, root);
   record.extension = extension_of(record.file_name);
   record.size_bytes = status.size;
-  record.modified_at = iso_local_text(status.modified_seconds);
+  record.modified_at = calendar::iso_local_text(status.modified_seconds);
   return record;
 }
 
@@ -96,4 +96,4 @@ std::vector<std::pair<std::string, FileRecord::Value>> FileRecord::to_dict() con
   };
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::models

@@ -15,7 +15,7 @@
 
 #include "quorvane/models/vocabulary.h"
 
-namespace quorvane {
+namespace quorvane::models {
 
 struct FileRecord {
   std::string file_name;
@@ -69,6 +69,6 @@ std::string stem_of(std::string_view file_name);
 // The raw suffix (original case, with its dot) or "" when there is none.
 std::string_view suffix_of(std::string_view file_name);
 
-}  // namespace quorvane
+}  // namespace quorvane::models
 
 #endif  // QUORVANE_MODELS_FILE_RECORD_H_

@@ -6,7 +6,7 @@
 #include "quorvane/models/file_record.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::models {
 
 const ExtensionRow& extension_row(std::string_view file_name) {
   const std::string_view suffix = suffix_of(file_name);
@@ -22,4 +22,4 @@ const ExtensionRow& extension_row(std::string_view file_name) {
   return OTHER_SUFFIX_ROW;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::models

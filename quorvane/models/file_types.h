@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::models {
 
 // The reader of a kind of file.
 enum class Reader : uint8_t {
@@ -68,6 +68,6 @@ inline constexpr bool reads_through_library(Reader reader) {
          reader == Reader::kPowerPoint;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::models
 
 #endif  // QUORVANE_MODELS_FILE_TYPES_H_

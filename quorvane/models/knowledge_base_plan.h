@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quorvane {
+namespace quorvane::models {
 
 struct KnowledgeBasePlan {
   std::string name;  // or PENDING for the files that cannot be placed
@@ -18,6 +18,6 @@ struct KnowledgeBasePlan {
   bool operator==(const KnowledgeBasePlan&) const = default;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::models
 
 #endif  // QUORVANE_MODELS_KNOWLEDGE_BASE_PLAN_H_

@@ -7,7 +7,7 @@
 #ifndef QUORVANE_MODELS_VOCABULARY_H_
 #define QUORVANE_MODELS_VOCABULARY_H_
 
-namespace quorvane {
+namespace quorvane::models {
 
 // Parse status.
 inline constexpr const char* DIRECT = "可直接解析";
@@ -33,6 +33,6 @@ inline constexpr const char* PENDING = "待确认资料";
 inline constexpr const char* SCANNED = "已盘点";
 inline constexpr const char* NO_EXTENSION = "无扩展名";
 
-}  // namespace quorvane
+}  // namespace quorvane::models
 
 #endif  // QUORVANE_MODELS_VOCABULARY_H_

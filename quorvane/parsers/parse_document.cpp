@@ -7,27 +7,27 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 namespace {
 
 using ReadFile = ParseResult (*)(const std::filesystem::path&);
 
 // The function of each reader that reads.
-ReadFile reader_function(Reader reader) {
+ReadFile reader_function(models::Reader reader) {
   switch (reader) {
-    case Reader::kText:
+    case models::Reader::kText:
       return parse_text;
-    case Reader::kPdf:
+    case models::Reader::kPdf:
       return parse_pdf;
-    case Reader::kWord:
+    case models::Reader::kWord:
       return parse_docx;
-    case Reader::kExcel:
+    case models::Reader::kExcel:
       return parse_xlsx;
-    case Reader::kPowerPoint:
+    case models::Reader::kPowerPoint:
       return parse_pptx;
-    case Reader::kNone:
-    case Reader::kLegacy:
+    case models::Reader::kNone:
+    case models::Reader::kLegacy:
       break;
   }
   return nullptr;
@@ -37,7 +37,7 @@ ReadFile reader_function(Reader reader) {
 
 ParseResult special_result(std::string issue) {
   ParseResult result;
-  result.status = SPECIAL;
+  result.status = models::SPECIAL;
   result.issue = std::move(issue);
   return result;
 }
@@ -84,7 +84,7 @@ std::string normalize_text(const std::vector<std::string>& parts) {
 }
 
 ParseResult parse_document(const std::filesystem::path& path) {
-  const ExtensionRow& row = extension_row(platform::path_to_utf8(path.filename()));
+  const models::ExtensionRow& row = models::extension_row(platform::path_to_utf8(path.filename()));
   if (const ReadFile read = reader_function(row.reader)) {
     try {
       return read(path);
@@ -92,11 +92,12 @@ ParseResult parse_document(const std::filesystem::path& path) {
       return special_result(failure_issue(failure));
     }
   }
-  if (row.reader == Reader::kLegacy) return special_result("旧版Office文件，建议转换为常用格式");
+  if (row.reader == models::Reader::kLegacy)
+    return special_result("旧版Office文件，建议转换为常用格式");
   ParseResult result;
-  result.status = UNAVAILABLE;
+  result.status = models::UNAVAILABLE;
   result.issue = "第一版暂不支持读取此类文件";
   return result;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers

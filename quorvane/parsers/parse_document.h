@@ -11,7 +11,7 @@
 
 #include "quorvane/parsers/parse_result.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 // Reads the file at `path` with the reader its extension selects. Never throws
 // for reading reasons: every reader failure becomes a SPECIAL result with one
@@ -36,6 +36,6 @@ std::string failure_issue(const std::exception& failure);
 // A SPECIAL result carrying only `issue`.
 ParseResult special_result(std::string issue);
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers
 
 #endif  // QUORVANE_PARSERS_PARSE_DOCUMENT_H_

@@ -16,7 +16,7 @@
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 namespace {
 
@@ -56,15 +56,15 @@ bool is_container(std::string_view local) {
 
 class DocumentHandler : public ooxml::XmlHandler {
  public:
-  void start_element(const XmlName& name, const XmlAttributes&) override {
+  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes&) override {
     if (stack_.empty()) {
-      if (!name.is(Ns::kWordprocessing, "document")) {
+      if (!name.is(ooxml::Ns::kWordprocessing, "document")) {
         throw ValueError("主文档部件不是Word文档");
       }
       stack_.push_back(Kind::kDocument);
       return;
     }
-    const Kind kind = name.ns == Ns::kWordprocessing ? classify(name.local) : Kind::kOther;
+    const Kind kind = name.ns == ooxml::Ns::kWordprocessing ? classify(name.local) : Kind::kOther;
     stack_.push_back(kind);
     switch (kind) {
       case Kind::kTable:
@@ -84,7 +84,7 @@ class DocumentHandler : public ooxml::XmlHandler {
     }
   }
 
-  void end_element(const XmlName&) override {
+  void end_element(const ooxml::XmlName&) override {
     const Kind kind = stack_.back();
     stack_.pop_back();
     switch (kind) {
@@ -201,10 +201,10 @@ ParseResult parse_docx(const std::filesystem::path& path) {
   ooxml::parse_xml_part(archive, ooxml::main_part_name(archive), handler);
 
   ParseResult result;
-  result.status = DIRECT;
+  result.status = models::DIRECT;
   result.text = handler.finish();
   result.content_length = text::count_content_characters(result.text);
   return result;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers

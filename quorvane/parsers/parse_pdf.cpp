@@ -13,7 +13,7 @@
 #include "quorvane/parsers/read_file.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 namespace {
 
@@ -104,15 +104,15 @@ ParseResult parse_pdf(const std::filesystem::path& path) {
   result.scale_unit = "页";
   if (page_count > 0 &&
       result.content_length < std::max<int64_t>(20, static_cast<int64_t>(page_count) * 10)) {
-    result.status = SPECIAL;
+    result.status = models::SPECIAL;
     result.issue = "疑似扫描文件，需要先识别文字";
   } else if (failed_pages > 0) {
-    result.status = SPECIAL;
+    result.status = models::SPECIAL;
     result.issue = "有" + std::to_string(failed_pages) + "页文字读取异常，建议重新导出文件";
   } else {
-    result.status = DIRECT;
+    result.status = models::DIRECT;
   }
   return result;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers

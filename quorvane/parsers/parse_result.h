@@ -9,7 +9,7 @@
 
 #include "quorvane/models/vocabulary.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 struct ParseResult {
   std::string status;  // DIRECT, SPECIAL or UNAVAILABLE
@@ -25,6 +25,6 @@ struct ParseResult {
   bool operator==(const ParseResult&) const = default;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers
 
 #endif  // QUORVANE_PARSERS_PARSE_RESULT_H_

@@ -10,7 +10,7 @@
 #include "quorvane/text/codecs.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 namespace {
 
@@ -47,10 +47,10 @@ ParseResult parse_text(const std::filesystem::path& path) {
     throw TextLimitError("文件内容过大：'" + platform::path_to_utf8(path) + "'");
   }
   ParseResult result;
-  result.status = DIRECT;
+  result.status = models::DIRECT;
   result.content_length = text::count_content_characters(*decoded);
   result.text = std::move(*decoded);
   return result;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers

@@ -16,7 +16,7 @@
 #include "quorvane/parsers/xlsx/workbook.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 namespace {
 
@@ -111,7 +111,7 @@ ParseResult parse_xlsx(const std::filesystem::path& path) {
   const HeaderMerges merges = scan_header_merges(path);
 
   ParseResult result;
-  result.status = DIRECT;
+  result.status = models::DIRECT;
   result.text = parts.finish();
   result.content_length = text::count_content_characters(result.text);
   result.document_scale = sheet_count;
@@ -128,4 +128,4 @@ ParseResult parse_xlsx(const std::filesystem::path& path) {
   return result;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers

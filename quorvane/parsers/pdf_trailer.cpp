@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 namespace {
 
@@ -212,4 +212,4 @@ bool declares_encryption(std::string_view data) {
   return trailer_declares_encryption(data, budget) || xref_stream_declares_encryption(data, budget);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 // The most bytes the check reads over a whole file, so that a file made of
 // nothing but candidate keywords costs no more than this.
@@ -26,6 +26,6 @@ inline constexpr size_t MAX_TRAILER_SCAN_BYTES = size_t{16} << 20;
 // dictionaries and text inside strings and comments do not count.
 bool declares_encryption(std::string_view data);
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers
 
 #endif  // QUORVANE_PARSERS_PDF_TRAILER_H_

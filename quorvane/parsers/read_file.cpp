@@ -8,7 +8,7 @@
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 using platform::throw_errno;
 
@@ -48,4 +48,4 @@ std::string read_file_prefix(const std::filesystem::path& path, size_t size) {
   return data;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace quorvane {
+namespace quorvane::parsers {
 
 // The file's bytes. Throws OSError kinds naming the path, and TextLimitError
 // when the file holds more than `max_bytes`, before reading past them.
@@ -19,6 +19,6 @@ std::string read_file_bytes(const std::filesystem::path& path,
 // kinds naming the path.
 std::string read_file_prefix(const std::filesystem::path& path, size_t size);
 
-}  // namespace quorvane
+}  // namespace quorvane::parsers
 
 #endif  // QUORVANE_PARSERS_READ_FILE_H_

@@ -11,7 +11,7 @@
 #include "quorvane/planner/path_parts.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 constexpr std::string_view DEALER_KEYWORD = "经销商";
@@ -76,14 +76,14 @@ std::string folder_text(const std::vector<std::string>& relative_parts) {
   return joined;
 }
 
-static_assert(CATEGORIES.size() == SCORED_CATEGORY_COUNT,
+static_assert(CATEGORIES.size() == analyzers::SCORED_CATEGORY_COUNT,
               "a file's summary holds one body count per scored category");
 
 // Per-category counts of the keywords found in one normalised text.
-BodyKeywordCounts keyword_counts(std::string_view normal_text) {
+analyzers::BodyKeywordCounts keyword_counts(std::string_view normal_text) {
   const ScoringTables& t = tables();
   const std::vector<bool> found = t.keywords.find_in(normal_text);
-  BodyKeywordCounts counts{};
+  analyzers::BodyKeywordCounts counts{};
   for (size_t c = 0; c < CATEGORIES.size(); ++c) {
     for (size_t k : t.category_keywords[c]) counts[c] += found[k] ? 1 : 0;
   }
@@ -92,12 +92,12 @@ BodyKeywordCounts keyword_counts(std::string_view normal_text) {
 
 }  // namespace
 
-BodyKeywordCounts body_keyword_counts(std::string_view body) {
+analyzers::BodyKeywordCounts body_keyword_counts(std::string_view body) {
   const std::string_view start = body.substr(0, text::byte_offset(body, BODY_SCAN_LENGTH));
   return keyword_counts(normalize(start));
 }
 
-std::string root_folder_name(const AnalysisInput& item,
+std::string root_folder_name(const analyzers::AnalysisInput& item,
                              const std::vector<std::string>& relative_parts) {
   const std::vector<std::string> names = path_names(item.path);
   const size_t levels = relative_parts.size();
@@ -107,19 +107,19 @@ std::string root_folder_name(const AnalysisInput& item,
   return names[names.size() - 1 - levels];
 }
 
-std::string theme_anchor_text(const AnalysisInput& item,
+std::string theme_anchor_text(const analyzers::AnalysisInput& item,
                               const std::vector<std::string>& relative_parts) {
   std::string root_name = root_folder_name(item, relative_parts);
   if (!is_generic_folder(root_name)) return root_name;
   return relative_parts.size() > 1 ? relative_parts.front() : "";
 }
 
-CategoryScores source_scores(const AnalysisInput& item) {
+CategoryScores source_scores(const analyzers::AnalysisInput& item) {
   const std::vector<std::string> parts = split_relative_path(item.record.relative_path);
   const auto theme = keyword_counts(normalize(theme_anchor_text(item, parts)));
   const auto folders = keyword_counts(normalize(folder_text(parts)));
-  const auto name = keyword_counts(normalize(stem_of(parts.back())));
-  const BodyKeywordCounts& body_counts = item.summary.body_keyword_counts;
+  const auto name = keyword_counts(normalize(models::stem_of(parts.back())));
+  const analyzers::BodyKeywordCounts& body_counts = item.summary.body_keyword_counts;
 
   CategoryScores scores;
   scores.reserve(CATEGORIES.size());
@@ -131,19 +131,19 @@ CategoryScores source_scores(const AnalysisInput& item) {
   return scores;
 }
 
-std::string choose_category(const AnalysisInput& item) {
+std::string choose_category(const analyzers::AnalysisInput& item) {
   CategoryScores ranked = source_scores(item);
   std::ranges::sort(ranked, [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
     return a.first < b.first;  // UTF-8 byte order is code-point order
   });
   const int best = ranked[0].second;
-  if (best < MIN_CATEGORY_SCORE) return PENDING;
-  if (best == ranked[1].second && best < MIN_TIED_CATEGORY_SCORE) return PENDING;
+  if (best < MIN_CATEGORY_SCORE) return models::PENDING;
+  if (best == ranked[1].second && best < MIN_TIED_CATEGORY_SCORE) return models::PENDING;
   return ranked[0].first;
 }
 
-std::string specialize_category(const AnalysisInput& item, std::string_view name) {
+std::string specialize_category(const analyzers::AnalysisInput& item, std::string_view name) {
   if (name != SALES_CATEGORY) return std::string(name);
   const std::vector<std::string> parts = split_relative_path(item.record.relative_path);
   const std::string theme = normalize(theme_anchor_text(item, parts));
@@ -157,4 +157,4 @@ std::string specialize_category(const AnalysisInput& item, std::string_view name
   return std::string(name);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -15,7 +15,7 @@
 
 #include "quorvane/analyzers/analysis_input.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 // Weights of the four texts, the body's cap and how much of the body is read.
 inline constexpr int THEME_WEIGHT = 20;
@@ -36,35 +36,35 @@ using CategoryScores = std::vector<std::pair<std::string, int>>;
 // The scanned folder's own name: the last name of the ancestor of
 // `item.path` that lies relative_parts.size() levels up. Empty when there is
 // no such ancestor or it is the root of a drive.
-std::string root_folder_name(const AnalysisInput& item,
+std::string root_folder_name(const analyzers::AnalysisInput& item,
                              const std::vector<std::string>& relative_parts);
 
 // The file's theme folder. When the scanned folder's name is generic (see
 // GENERIC_FOLDER_NAMES), the first component of the relative path, taken as
 // it is, or "" for a file directly in the scanned folder; otherwise the
 // scanned folder's name.
-std::string theme_anchor_text(const AnalysisInput& item,
+std::string theme_anchor_text(const analyzers::AnalysisInput& item,
                               const std::vector<std::string>& relative_parts);
 
 // For each category of CATEGORIES, how many of its distinct keywords occur in
 // the normal form of the first BODY_SCAN_LENGTH code points of `body`.
-BodyKeywordCounts body_keyword_counts(std::string_view body);
+analyzers::BodyKeywordCounts body_keyword_counts(std::string_view body);
 
 // The score of every category for one file. The relative path is taken from
 // item.record.relative_path, the body's keyword hits from
 // item.summary.body_keyword_counts.
-CategoryScores source_scores(const AnalysisInput& item);
+CategoryScores source_scores(const analyzers::AnalysisInput& item);
 
 // The name of the best-scoring category, or PENDING when the best score is
 // below MIN_CATEGORY_SCORE, or tied with the next one and below
 // MIN_TIED_CATEGORY_SCORE. Equal scores rank by name in code-point order.
-std::string choose_category(const AnalysisInput& item);
+std::string choose_category(const analyzers::AnalysisInput& item);
 
 // The name to use in place of `name`: for the sales category, the dealer
 // category when the theme folder contains "经销商", else the store-assistant
 // category when it contains "销售助手"; every other name unchanged.
-std::string specialize_category(const AnalysisInput& item, std::string_view name);
+std::string specialize_category(const analyzers::AnalysisInput& item, std::string_view name);
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_CATEGORY_SCORING_H_

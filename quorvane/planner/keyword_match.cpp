@@ -5,7 +5,7 @@
 
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 std::string normalize(std::string_view text) { return text::nfkc_casefold(text); }
 
@@ -48,4 +48,4 @@ int keyword_score(std::string_view text, std::span<const std::string_view> keywo
   return score;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

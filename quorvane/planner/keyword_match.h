@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::planner {
 
 // NFKC, then full Unicode case folding ("ß" -> "ss", "ＩＴ" -> "it").
 std::string normalize(std::string_view text);
@@ -39,6 +39,6 @@ bool contains_keyword(std::string_view text, std::string_view keyword);
 // often it occurs; keywords that overlap in the text all count.
 int keyword_score(std::string_view text, std::span<const std::string_view> keywords, int weight);
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_KEYWORD_MATCH_H_

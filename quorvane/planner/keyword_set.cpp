@@ -4,7 +4,7 @@
 
 #include "quorvane/planner/keyword_match.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 KeywordSet::KeywordSet(std::span<const std::string> normal_keywords)
     : keywords_(normal_keywords.begin(), normal_keywords.end()) {
@@ -89,4 +89,4 @@ std::vector<bool> KeywordSet::find_in(std::string_view normal_text) const {
   return found;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

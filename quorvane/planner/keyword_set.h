@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::planner {
 
 class KeywordSet {
  public:
@@ -48,6 +48,6 @@ class KeywordSet {
   std::vector<int32_t> transitions_;  // nodes_.size() x classes_
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_KEYWORD_SET_H_

@@ -1,6 +1,6 @@
 #include "quorvane/planner/knowledge_category.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 const KnowledgeCategory* find_category(std::string_view name) {
   for (const KnowledgeCategory& category : CATEGORIES) {
@@ -12,4 +12,4 @@ const KnowledgeCategory* find_category(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::planner {
 
 // One category. `keywords` is empty for the specialised categories.
 struct KnowledgeCategory {
@@ -99,6 +99,6 @@ inline constexpr std::array<std::string_view, 10> GENERIC_FOLDER_NAMES = {
 // nullptr when there is none.
 const KnowledgeCategory* find_category(std::string_view name);
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_KNOWLEDGE_CATEGORY_H_

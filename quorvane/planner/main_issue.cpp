@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 bool contains_any(std::string_view issues, std::span<const std::string_view> markers) {
@@ -21,7 +21,7 @@ std::string_view main_issue_text(std::string_view label) {
 
 }  // namespace
 
-std::string extract_main_issue(std::span<const FileRecord* const> records) {
+std::string extract_main_issue(std::span<const models::FileRecord* const> records) {
   // Labels with their counts, in the order each was first counted.
   std::vector<std::pair<std::string_view, int64_t>> counts;
   auto count = [&counts](std::string_view label) {
@@ -32,7 +32,7 @@ std::string extract_main_issue(std::span<const FileRecord* const> records) {
       ++it->second;
     }
   };
-  for (const FileRecord* record : records) {
+  for (const models::FileRecord* record : records) {
     const std::string_view issues = record->issues;
     for (const MarkerLabel& marker_label : MARKER_LABELS) {
       if (contains_any(issues, marker_label.markers)) count(marker_label.label);
@@ -51,4 +51,4 @@ std::string extract_main_issue(std::span<const FileRecord* const> records) {
   return std::string(main_issue_text(best->first)) + "（" + std::to_string(best->second) + "份）";
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -15,7 +15,7 @@
 
 #include "quorvane/models/file_record.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 // Labels looked for as they stand, in this order.
 inline constexpr std::array<std::string_view, 10> ISSUE_LABELS = {"疑似存在多个版本",
@@ -79,8 +79,8 @@ inline constexpr std::string_view NO_MAIN_ISSUE = "未发现集中问题";
 // counted first while walking the records in order (within one record: the
 // marker labels, then ISSUE_LABELS in order). NO_MAIN_ISSUE when no record
 // carries any label.
-std::string extract_main_issue(std::span<const FileRecord* const> records);
+std::string extract_main_issue(std::span<const models::FileRecord* const> records);
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_MAIN_ISSUE_H_

@@ -2,7 +2,7 @@
 
 #include "quorvane/platform/platform.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 std::vector<std::string> path_names(const std::filesystem::path& path) {
   std::vector<std::string> names;
@@ -38,4 +38,4 @@ std::vector<std::string> split_relative_path(std::string_view relative_path) {
   return parts;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

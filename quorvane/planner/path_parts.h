@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::planner {
 
 // The names along `path` below its root, as text (see
 // platform::path_to_utf8): no root name, no root directory, and
@@ -21,6 +21,6 @@ std::vector<std::string> path_names(const std::filesystem::path& path);
 // name.
 std::vector<std::string> split_relative_path(std::string_view relative_path);
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_PATH_PARTS_H_

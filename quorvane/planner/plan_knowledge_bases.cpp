@@ -13,7 +13,7 @@
 #include "quorvane/planner/situation.h"
 #include "quorvane/platform/parallel_for.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 // Folding applies from this many placed files, to names holding at most the
@@ -27,7 +27,7 @@ using NameCounts = std::vector<std::pair<std::string, int64_t>>;
 NameCounts count_names(const std::vector<std::string>& names, bool with_pending) {
   NameCounts counts;
   for (const std::string& name : names) {
-    if (!with_pending && name == PENDING) continue;
+    if (!with_pending && name == models::PENDING) continue;
     auto it = std::ranges::find(counts, name, &NameCounts::value_type::first);
     if (it == counts.end()) {
       counts.emplace_back(name, 1);
@@ -66,7 +66,7 @@ std::vector<std::string> fold_small_names(std::vector<std::string> names) {
   const int64_t tiny_limit = std::max<int64_t>(1, total * 3 / 100);
   const std::string dominant_name = dominant->first;
   for (std::string& name : names) {
-    if (name == PENDING || name == dominant_name) continue;
+    if (name == models::PENDING || name == dominant_name) continue;
     if (count_of(counts, name) <= tiny_limit) name = dominant_name;
   }
   return names;
@@ -77,18 +77,19 @@ std::vector<std::string> keep_largest_names(std::vector<std::string> names) {
   if (ranked.size() <= MAX_KNOWLEDGE_BASES) return names;
   ranked.resize(MAX_KNOWLEDGE_BASES);
   for (std::string& name : names) {
-    if (name == PENDING) continue;
-    if (count_of(ranked, name) == 0) name = PENDING;
+    if (name == models::PENDING) continue;
+    if (count_of(ranked, name) == 0) name = models::PENDING;
   }
   return names;
 }
 
-KnowledgeBasePlan make_plan(const std::string& name, std::span<const FileRecord* const> group) {
-  KnowledgeBasePlan plan;
+models::KnowledgeBasePlan make_plan(const std::string& name,
+                                    std::span<const models::FileRecord* const> group) {
+  models::KnowledgeBasePlan plan;
   plan.name = name;
   plan.document_count = static_cast<int64_t>(group.size());
   plan.main_issue = extract_main_issue(group);
-  if (name == PENDING) {
+  if (name == models::PENDING) {
     plan.description = PENDING_DESCRIPTION;
     plan.current_situation = PENDING_SITUATION;
   } else {
@@ -101,8 +102,8 @@ KnowledgeBasePlan make_plan(const std::string& name, std::span<const FileRecord*
 
 }  // namespace
 
-PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
-                                    std::vector<FileRecord> records) {
+PlanningResult plan_knowledge_bases(const std::vector<analyzers::AnalysisInput>& inputs,
+                                    std::vector<models::FileRecord> records) {
   if (inputs.size() != records.size()) {
     throw ValueError("文档分析结果与规划输入数量不一致");
   }
@@ -121,9 +122,9 @@ PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
   result.records = std::move(records);
 
   for (const auto& [name, count] : by_count(count_names(names, true))) {
-    std::vector<const FileRecord*> group;
+    std::vector<const models::FileRecord*> group;
     group.reserve(static_cast<size_t>(count));
-    for (const FileRecord& record : result.records) {
+    for (const models::FileRecord& record : result.records) {
       if (record.suggested_knowledge_base == name) group.push_back(&record);
     }
     result.plans.push_back(make_plan(name, group));
@@ -131,4 +132,4 @@ PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
   return result;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

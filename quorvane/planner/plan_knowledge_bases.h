@@ -10,7 +10,7 @@
 #include "quorvane/analyzers/analysis_input.h"
 #include "quorvane/models/knowledge_base_plan.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 // The most knowledge bases proposed besides the pending group.
 inline constexpr size_t MAX_KNOWLEDGE_BASES = 6;
@@ -21,8 +21,8 @@ inline constexpr std::string_view PENDING_DESCRIPTION =
 inline constexpr std::string_view PENDING_SITUATION = "需要人工确认";
 
 struct PlanningResult {
-  std::vector<FileRecord> records;  // one per input, in input order
-  std::vector<KnowledgeBasePlan> plans;
+  std::vector<models::FileRecord> records;  // one per input, in input order
+  std::vector<models::KnowledgeBasePlan> plans;
 };
 
 // `records` are the analysed records, one per input in input order.
@@ -38,9 +38,9 @@ struct PlanningResult {
 // the records are not copied.
 //
 // Throws ValueError when the two lists differ in length.
-PlanningResult plan_knowledge_bases(const std::vector<AnalysisInput>& inputs,
-                                    std::vector<FileRecord> records);
+PlanningResult plan_knowledge_bases(const std::vector<analyzers::AnalysisInput>& inputs,
+                                    std::vector<models::FileRecord> records);
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_PLAN_KNOWLEDGE_BASES_H_

@@ -4,16 +4,16 @@
 
 #include "quorvane/models/vocabulary.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
-std::string situation(std::span<const FileRecord* const> records) {
+std::string situation(std::span<const models::FileRecord* const> records) {
   if (records.empty()) return std::string(SITUATION_EMPTY);
   const int64_t n = static_cast<int64_t>(records.size());
   int64_t ready = 0;
   int64_t not_ready = 0;
-  for (const FileRecord* record : records) {
-    if (record->use_status == READY) ++ready;
-    if (record->use_status == NOT_READY) ++not_ready;
+  for (const models::FileRecord* record : records) {
+    if (record->use_status == models::READY) ++ready;
+    if (record->use_status == models::NOT_READY) ++not_ready;
   }
   // Exact comparisons of ready / n >= 0.7 and not_ready / n >= 0.3.
   if (ready * 10 >= n * 7) return std::string(SITUATION_MOSTLY_READY);
@@ -21,4 +21,4 @@ std::string situation(std::span<const FileRecord* const> records) {
   return std::string(SITUATION_PARTLY);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -2,12 +2,12 @@
 
 #include "quorvane/planner/category_scoring.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
-TextSummary summarize_text(const ParseResult& parsed) {
-  TextSummary summary = summarize_for_analysis(parsed.text);
+analyzers::TextSummary summarize_text(const parsers::ParseResult& parsed) {
+  analyzers::TextSummary summary = analyzers::summarize_for_analysis(parsed.text);
   summary.body_keyword_counts = body_keyword_counts(parsed.text);
   return summary;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -10,13 +10,13 @@
 #include "quorvane/analyzers/text_summary.h"
 #include "quorvane/parsers/parse_result.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 
 // The summary of parsed.text: summarize_for_analysis() of the text with the
 // body's keyword hits of every category (body_keyword_counts()). Pure; never
 // fails on any text.
-TextSummary summarize_text(const ParseResult& parsed);
+analyzers::TextSummary summarize_text(const parsers::ParseResult& parsed);
 
-}  // namespace quorvane
+}  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_SUMMARIZE_TEXT_H_

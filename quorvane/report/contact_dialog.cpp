@@ -13,14 +13,15 @@ std::string contact_dialog() {
       "<div class=\"contact-dialog\">\n"
       "<button class=\"modal-close\" type=\"button\" data-close-contact "
       "aria-label=\"关闭联系窗口\">&times;</button>\n";
-  html += "<div class=\"contact-qr\"><img src=\"" + wechat_qr_data_uri() + "\" alt=\"" +
-          CONTACT_PERSON + "个人微信二维码\"></div>\n";
+  html += "<div class=\"contact-qr\"><img src=\"" + contact_assets::wechat_qr_data_uri() +
+          "\" alt=\"" + contact_assets::CONTACT_PERSON + "个人微信二维码\"></div>\n";
   html +=
       "<div class=\"contact-detail\">\n"
       "<p class=\"modal-eyebrow\">免费预约30分钟报告解读</p>\n"
       "<h2 id=\"contact-modal-title\">添加微信，沟通体检结果</h2>\n";
-  html += std::string("<p class=\"contact-name\">") + CONTACT_PERSON + "</p>\n";
-  html += std::string("<p class=\"contact-number\">微信（同电话）：") + CONTACT + "</p>\n";
+  html += std::string("<p class=\"contact-name\">") + contact_assets::CONTACT_PERSON + "</p>\n";
+  html += std::string("<p class=\"contact-number\">微信（同电话）：") + contact_assets::CONTACT +
+          "</p>\n";
   html +=
       "<p class=\"contact-note\">添加微信时，请备注“报告解读”。</p>\n"
       "<p "
@@ -30,7 +31,7 @@ std::string contact_dialog() {
   html += std::string(
               "<button class=\"modal-button primary\" id=\"copy-wechat\" type=\"button\" "
               "data-contact=\"") +
-          CONTACT + "\">复制微信号</button>";
+          contact_assets::CONTACT + "\">复制微信号</button>";
   html +=
       "<button class=\"modal-button secondary\" type=\"button\" "
       "data-close-contact>关闭</button></div>\n"

@@ -30,7 +30,7 @@ std::string with_native_line_ends(std::string text) {
 
 }  // namespace
 
-fs::path export_report(const ScanResult& result, const fs::path& output_folder,
+fs::path export_report(const scanner::ScanResult& result, const fs::path& output_folder,
                        const std::optional<std::string>& company_name, const ReportClock& clock) {
   const fs::path folder = platform::resolve_path(output_folder);
   std::error_code error;

@@ -24,7 +24,7 @@ inline constexpr const char* REPORT_FILE_NAME = "Quorvane报告.html";
 // Throws OSError (or one of its kinds) naming the path when the folder cannot
 // be created or the file cannot be written completely; an older report of
 // that name is then left as it was.
-std::filesystem::path export_report(const ScanResult& result,
+std::filesystem::path export_report(const scanner::ScanResult& result,
                                     const std::filesystem::path& output_folder,
                                     const std::optional<std::string>& company_name = std::nullopt,
                                     const ReportClock& clock = {});

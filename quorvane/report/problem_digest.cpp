@@ -77,7 +77,7 @@ bool contains_any(std::string_view text, std::span<const std::string_view> marke
   });
 }
 
-bool shows(const FileRecord& record, const ProblemRule& rule) {
+bool shows(const models::FileRecord& record, const ProblemRule& rule) {
   return contains_any(record.issues, rule.markers);
 }
 
@@ -106,12 +106,12 @@ std::vector<std::string_view> split_issues(std::string_view text) {
 
 }  // namespace
 
-std::vector<ProblemRow> top_problems(const ScanResult& result) {
+std::vector<ProblemRow> top_problems(const scanner::ScanResult& result) {
   std::vector<ProblemRow> rows;
   for (const ProblemRule& rule : PROBLEM_RULES) {
     const int64_t count =
         std::count_if(result.records.begin(), result.records.end(),
-                      [&rule](const FileRecord& record) { return shows(record, rule); });
+                      [&rule](const models::FileRecord& record) { return shows(record, rule); });
     if (count > 0) {
       rows.push_back({std::string(rule.label), count, std::string(rule.recommendation)});
     }
@@ -134,17 +134,18 @@ std::span<const std::string_view> problem_markers(std::string_view label) {
   return rule ? rule->markers : std::span<const std::string_view>{};
 }
 
-std::vector<FileRecord> affected_records(const ScanResult& result, std::string_view label) {
-  std::vector<FileRecord> affected;
+std::vector<models::FileRecord> affected_records(const scanner::ScanResult& result,
+                                                 std::string_view label) {
+  std::vector<models::FileRecord> affected;
   const ProblemRule* rule = find_rule(label);
   if (!rule) return affected;
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     if (shows(record, *rule)) affected.push_back(record);
   }
   return affected;
 }
 
-std::string example_detail(const FileRecord& record, std::string_view label) {
+std::string example_detail(const models::FileRecord& record, std::string_view label) {
   if (label == SENSITIVE_PROBLEM) {
     return record.sensitive_risks.empty() ? "检测到敏感信息特征" : record.sensitive_risks;
   }
@@ -170,11 +171,12 @@ std::string more_line(int64_t more) {
   return "另有 " + count_text(more) + " 份，请在《文档整改清单》中查看";
 }
 
-ExampleList problem_example_list(const ScanResult& result, std::string_view label, size_t limit) {
+ExampleList problem_example_list(const scanner::ScanResult& result, std::string_view label,
+                                 size_t limit) {
   ExampleList list;
   const ProblemRule* rule = find_rule(label);
   if (!rule) return list;
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     if (!shows(record, *rule)) continue;
     if (list.examples.size() < limit) {
       list.examples.push_back({record.relative_path, example_detail(record, label)});

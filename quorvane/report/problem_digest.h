@@ -45,16 +45,17 @@ struct ProblemRow {
 // The problem kinds that occur at least once, most frequent first, ties in
 // ascending code-point order of the label; at most five. When the sensitive
 // row exists but ranks below five, it takes the fifth place.
-std::vector<ProblemRow> top_problems(const ScanResult& result);
+std::vector<ProblemRow> top_problems(const scanner::ScanResult& result);
 
 // The markers of the rule with `label`; empty when no rule has that label.
 std::span<const std::string_view> problem_markers(std::string_view label);
 
 // The records, in record order, that show the problem with `label`.
-std::vector<FileRecord> affected_records(const ScanResult& result, std::string_view label);
+std::vector<models::FileRecord> affected_records(const scanner::ScanResult& result,
+                                                 std::string_view label);
 
 // The text shown next to `record` as an example of the problem with `label`.
-std::string example_detail(const FileRecord& record, std::string_view label);
+std::string example_detail(const models::FileRecord& record, std::string_view label);
 
 // One example file of a list: its relative path and the text beside it.
 struct Example {
@@ -78,7 +79,7 @@ std::string more_line(int64_t more);
 
 // The first `limit` affected records of the problem with `label`, each with
 // its example_detail, and the count of the others.
-ExampleList problem_example_list(const ScanResult& result, std::string_view label,
+ExampleList problem_example_list(const scanner::ScanResult& result, std::string_view label,
                                  size_t limit = 4);
 
 }  // namespace quorvane::report

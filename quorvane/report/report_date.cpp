@@ -9,7 +9,7 @@ std::chrono::system_clock::time_point report_time(const ReportClock& clock) {
 }
 
 std::string report_date(std::chrono::system_clock::time_point moment) {
-  return chinese_date_text(
+  return calendar::chinese_date_text(
       std::chrono::floor<std::chrono::seconds>(moment.time_since_epoch()).count());
 }
 

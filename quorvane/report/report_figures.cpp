@@ -12,7 +12,7 @@ namespace quorvane::report {
 namespace {
 
 // The records whose length can be counted.
-bool is_readable(const FileRecord& record) { return record.parse_status == DIRECT; }
+bool is_readable(const models::FileRecord& record) { return record.parse_status == models::DIRECT; }
 
 bool in_bin(int64_t length, const LengthBin& bin) {
   return length >= bin.lower && (bin.upper < 0 || length < bin.upper);
@@ -37,48 +37,49 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 
 }  // namespace
 
-int64_t count_parse_status(const ScanResult& result, std::string_view status) {
+int64_t count_parse_status(const scanner::ScanResult& result, std::string_view status) {
   return std::count_if(
       result.records.begin(), result.records.end(),
-      [status](const FileRecord& record) { return record.parse_status == status; });
+      [status](const models::FileRecord& record) { return record.parse_status == status; });
 }
 
-int64_t duplicate_document_count(const ScanResult& result) {
-  return std::count_if(result.records.begin(), result.records.end(), [](const FileRecord& record) {
-    return !record.duplicate_group.empty() || !record.version_group.empty();
-  });
+int64_t duplicate_document_count(const scanner::ScanResult& result) {
+  return std::count_if(result.records.begin(), result.records.end(),
+                       [](const models::FileRecord& record) {
+                         return !record.duplicate_group.empty() || !record.version_group.empty();
+                       });
 }
 
-int64_t duplicate_group_count(const ScanResult& result) {
+int64_t duplicate_group_count(const scanner::ScanResult& result) {
   std::set<std::string> duplicate_groups;
   std::set<std::string> version_groups;
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     if (!record.duplicate_group.empty()) duplicate_groups.insert(record.duplicate_group);
     if (!record.version_group.empty()) version_groups.insert(record.version_group);
   }
   return static_cast<int64_t>(duplicate_groups.size() + version_groups.size());
 }
 
-std::vector<Metric> metrics(const ScanResult& result) {
+std::vector<Metric> metrics(const scanner::ScanResult& result) {
   const int64_t total = result.total_files();
-  const int64_t direct = count_parse_status(result, DIRECT);
-  const int64_t special = count_parse_status(result, SPECIAL);
-  const int64_t unavailable = count_parse_status(result, UNAVAILABLE);
+  const int64_t direct = count_parse_status(result, models::DIRECT);
+  const int64_t special = count_parse_status(result, models::SPECIAL);
+  const int64_t unavailable = count_parse_status(result, models::UNAVAILABLE);
   return {
       {"总文档数", count_text(total) + "份", "本次盘点的全部资料", "blue"},
       {"总数据量", format_size(result.total_size_bytes()), "资料占用的本地空间", "blue"},
-      {DIRECT, count_text(direct) + "份", "占全部资料的" + percent(direct, total), "green"},
-      {SPECIAL, count_text(special) + "份", "含扫描、加密、损坏或旧格式", "orange"},
+      {models::DIRECT, count_text(direct) + "份", "占全部资料的" + percent(direct, total), "green"},
+      {models::SPECIAL, count_text(special) + "份", "含扫描、加密、损坏或旧格式", "orange"},
       {"疑似重复文档", count_text(duplicate_document_count(result)) + "份",
        "涉及" + count_text(duplicate_group_count(result)) + "组重复或多版本资料", "orange"},
-      {UNAVAILABLE, count_text(unavailable) + "份", "占全部资料的" + percent(unavailable, total),
-       "red"},
+      {models::UNAVAILABLE, count_text(unavailable) + "份",
+       "占全部资料的" + percent(unavailable, total), "red"},
   };
 }
 
-CountList grouped_types(const ScanResult& result) {
+CountList grouped_types(const scanner::ScanResult& result) {
   std::array<int64_t, TYPE_COLORS.size()> counts{};
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     const std::string family = family_of(record.display_type);
     for (size_t i = 0; i < TYPE_COLORS.size(); ++i) {
       if (TYPE_COLORS[i].name == family) ++counts[i];
@@ -91,16 +92,17 @@ CountList grouped_types(const ScanResult& result) {
   return families;
 }
 
-CountList length_distribution(const ScanResult& result) {
+CountList length_distribution(const scanner::ScanResult& result) {
   CountList bins;
   int64_t readable = 0;
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     if (is_readable(record)) ++readable;
   }
   for (const LengthBin& bin : LENGTH_BINS) {
-    const int64_t count = std::count_if(
-        result.records.begin(), result.records.end(),
-        [&bin](const FileRecord& r) { return is_readable(r) && in_bin(r.content_length, bin); });
+    const int64_t count = std::count_if(result.records.begin(), result.records.end(),
+                                        [&bin](const models::FileRecord& r) {
+                                          return is_readable(r) && in_bin(r.content_length, bin);
+                                        });
     bins.emplace_back(std::string(bin.label), count);
   }
   const int64_t unreadable = result.total_files() - readable;
@@ -108,11 +110,11 @@ CountList length_distribution(const ScanResult& result) {
   return bins;
 }
 
-std::string length_distribution_note(const ScanResult& result) {
+std::string length_distribution_note(const scanner::ScanResult& result) {
   int64_t scanned = 0;
   int64_t pages = 0;
   int64_t unreadable = 0;
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     if (record.display_type.starts_with("PDF") &&
         record.parse_issue.find("疑似扫描文件") != std::string::npos) {
       ++scanned;
@@ -131,7 +133,7 @@ std::string length_distribution_note(const ScanResult& result) {
   return "篇幅根据工具能够读取到的文字统计，仅用于了解资料的大致情况。";
 }
 
-std::vector<std::string> conclusion_paragraphs(const ScanResult& result) {
+std::vector<std::string> conclusion_paragraphs(const scanner::ScanResult& result) {
   const int64_t total = result.total_files();
   auto share = [total](int64_t count) {
     return count_text(count) + "份（" + percent(count, total);
@@ -143,20 +145,20 @@ std::vector<std::string> conclusion_paragraphs(const ScanResult& result) {
     problems.push_back(rows[i].label + "（" + count_text(rows[i].count) + "份）");
   }
   std::vector<std::string> bases;
-  for (const KnowledgeBasePlan& plan : result.knowledge_base_plans) {
-    if (plan.name != PENDING) bases.push_back(plan.name);
+  for (const models::KnowledgeBasePlan& plan : result.knowledge_base_plans) {
+    if (plan.name != models::PENDING) bases.push_back(plan.name);
   }
 
   return {
       "本次共检查" + count_text(total) + "份资料，总数据量" +
           format_size(result.total_size_bytes()) + "。",
-      "从读取情况看：" + count_text(count_parse_status(result, DIRECT)) + "份可直接解析，" +
-          count_text(count_parse_status(result, SPECIAL)) + "份需特殊处理，" +
+      "从读取情况看：" + count_text(count_parse_status(result, models::DIRECT)) + "份可直接解析，" +
+          count_text(count_parse_status(result, models::SPECIAL)) + "份需特殊处理，" +
           count_text(duplicate_document_count(result)) + "份疑似重复，" +
-          count_text(count_parse_status(result, UNAVAILABLE)) + "份暂时无法解析。",
-      "从入库情况看：" + share(count_use_status(result, READY)) + "）未发现明显阻碍；" +
-          share(count_use_status(result, NEEDS_WORK)) + "）需要先整理；" +
-          share(count_use_status(result, NOT_READY)) + "）不建议现在进入知识库。",
+          count_text(count_parse_status(result, models::UNAVAILABLE)) + "份暂时无法解析。",
+      "从入库情况看：" + share(count_use_status(result, models::READY)) + "）未发现明显阻碍；" +
+          share(count_use_status(result, models::NEEDS_WORK)) + "）需要先整理；" +
+          share(count_use_status(result, models::NOT_READY)) + "）不建议现在进入知识库。",
       "其中最需要处理的问题是：" + (problems.empty() ? "未发现集中问题" : join(problems, "、")) +
           "。",
       "建议规划知识库：" + (bases.empty() ? "暂未形成明确建议" : join(bases, "、")) + "。",

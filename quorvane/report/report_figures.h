@@ -43,9 +43,9 @@ inline constexpr std::array<NamedColor, 6> TYPE_COLORS = {{
 
 // The colour of each use status, in status order.
 inline constexpr std::array<NamedColor, 3> STATUS_COLORS = {{
-    {READY, "#16a34a"},
-    {NEEDS_WORK, "#f59e0b"},
-    {NOT_READY, "#dc2626"},
+    {models::READY, "#16a34a"},
+    {models::NEEDS_WORK, "#f59e0b"},
+    {models::NOT_READY, "#dc2626"},
 }};
 
 // The colour of `name` in `table`; the colour of "其他" for a name not in it.
@@ -77,30 +77,30 @@ inline constexpr std::array<LengthBin, 5> LENGTH_BINS = {{
 using CountList = std::vector<std::pair<std::string, int64_t>>;
 
 // The six key-figure cards in card order.
-std::vector<Metric> metrics(const ScanResult& result);
+std::vector<Metric> metrics(const scanner::ScanResult& result);
 
 // The format families (display type up to "（", anything unknown as "其他")
 // with their counts, in TYPE_COLORS order, leaving out families with none.
-CountList grouped_types(const ScanResult& result);
+CountList grouped_types(const scanner::ScanResult& result);
 
 // The five length bins counted over the directly readable records, then
 // ("暂无法统计", n) when n records are not directly readable.
-CountList length_distribution(const ScanResult& result);
+CountList length_distribution(const scanner::ScanResult& result);
 
 // The note under the length chart.
-std::string length_distribution_note(const ScanResult& result);
+std::string length_distribution_note(const scanner::ScanResult& result);
 
 // The five sentences of the conclusion.
-std::vector<std::string> conclusion_paragraphs(const ScanResult& result);
+std::vector<std::string> conclusion_paragraphs(const scanner::ScanResult& result);
 
 // The number of records whose parse status is `status`.
-int64_t count_parse_status(const ScanResult& result, std::string_view status);
+int64_t count_parse_status(const scanner::ScanResult& result, std::string_view status);
 
 // The records in a duplicate group, a version group or both (each once).
-int64_t duplicate_document_count(const ScanResult& result);
+int64_t duplicate_document_count(const scanner::ScanResult& result);
 
 // The distinct duplicate-group labels plus the distinct version-group labels.
-int64_t duplicate_group_count(const ScanResult& result);
+int64_t duplicate_group_count(const scanner::ScanResult& result);
 
 }  // namespace quorvane::report
 

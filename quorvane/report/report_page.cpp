@@ -24,13 +24,14 @@ std::string section_head(const char* number, const char* title) {
          "</span>" + title + "</h2></div>\n";
 }
 
-std::string hero(const ScanResult& result, const std::string& company, const std::string& date) {
+std::string hero(const scanner::ScanResult& result, const std::string& company,
+                 const std::string& date) {
   std::string html = "<header class=\"hero\">\n";
   html += "<div class=\"eyebrow\">" + escape(company) + "</div>\n";
   html += "<h1>Quorvane报告</h1>\n";
   html += "<p class=\"subtitle\">本次共盘点 " + count_text(result.total_files()) + " 份资料</p>\n";
   html += "<div class=\"hero-meta\"><span>体检日期：" + date + "</span><span>体检范围：" +
-          escape(folder_name(result.root)) + "</span>";
+          escape(scanner::folder_name(result.root)) + "</span>";
   // Files and folders the walk could not reach are not in the counts; the
   // report says so rather than present an incomplete count as complete.
   if (!result.access_errors.empty()) {
@@ -40,14 +41,14 @@ std::string hero(const ScanResult& result, const std::string& company, const std
             "</span>";
   }
   html += "</div>\n";
-  html += std::string("<div class=\"brand-line\">") + BRAND_NAME +
-          "<br><span style=\"font-weight:400;font-size:14px;opacity:.8\">" + BRAND_POSITIONING +
-          "</span></div>\n";
+  html += std::string("<div class=\"brand-line\">") + contact_assets::BRAND_NAME +
+          "<br><span style=\"font-weight:400;font-size:14px;opacity:.8\">" +
+          contact_assets::BRAND_POSITIONING + "</span></div>\n";
   html += "</header>\n";
   return html;
 }
 
-std::string overview_section(const ScanResult& result) {
+std::string overview_section(const scanner::ScanResult& result) {
   return "<section>\n" + section_head("01", "体检结论与关键指标") + conclusion_html(result) +
          "\n<div class=\"metrics\">" + metric_cards(result) +
          "</div>\n"
@@ -56,7 +57,7 @@ std::string overview_section(const ScanResult& result) {
          "</section>\n";
 }
 
-std::string materials_section(const ScanResult& result) {
+std::string materials_section(const scanner::ScanResult& result) {
   return "<section>\n" + section_head("02", "现有资料是什么") +
          "<div class=\"two-col\">\n"
          "<article class=\"panel\"><h3>格式分布</h3>" +
@@ -70,7 +71,7 @@ std::string materials_section(const ScanResult& result) {
          "</section>\n";
 }
 
-std::string usability_section(const ScanResult& result) {
+std::string usability_section(const scanner::ScanResult& result) {
   return "<section>\n" + section_head("03", "现有资料能不能用") + "<article class=\"panel\">" +
          status_chart(result) +
          "\n<p class=\"note\">“可以直接解析”只代表电脑能够读取；是否适合进入知识库，"
@@ -79,7 +80,7 @@ std::string usability_section(const ScanResult& result) {
          use_status_standards(result) + "\n</article>\n</section>\n";
 }
 
-std::string problems_section(const ScanResult& result) {
+std::string problems_section(const scanner::ScanResult& result) {
   const std::vector<ProblemRow> rows = top_problems(result);
   CountList chart;
   for (const ProblemRow& row : rows) chart.emplace_back(row.label, row.count);
@@ -104,7 +105,7 @@ std::string problems_section(const ScanResult& result) {
          "</section>\n";
 }
 
-std::string knowledge_base_section(const ScanResult& result) {
+std::string knowledge_base_section(const scanner::ScanResult& result) {
   return "<section>\n" + section_head("05", "建议规划的知识库") + "<div class=\"kb-grid\">" +
          knowledge_base_cards(result) +
          "</div>\n"
@@ -123,11 +124,13 @@ std::string call_to_action_section() {
       "可以免费预约一次30分钟报告解读。我们将结合本次体检结果，帮您确认哪些问题最值得先处理，"
       "以及知识库项目应该从哪里开始。</p>\n"
       "<div class=\"contact-grid\">\n";
-  html += std::string("<div class=\"contact-box\"><strong>") + BRAND_NAME + "</strong><span>" +
-          BRAND_POSITIONING + "</span><span>手机/微信：" + CONTACT + "</span></div>\n";
+  html += std::string("<div class=\"contact-box\"><strong>") + contact_assets::BRAND_NAME +
+          "</strong><span>" + contact_assets::BRAND_POSITIONING + "</span><span>手机/微信：" +
+          contact_assets::CONTACT + "</span></div>\n";
   html += std::string(
               "<div class=\"contact-box\"><strong>关注更多企业AI实践</strong><span>微信公众号：") +
-          WECHAT_OFFICIAL + "</span><span>小红书：" + XIAOHONGSHU + "</span></div>\n";
+          contact_assets::WECHAT_OFFICIAL + "</span><span>小红书：" + contact_assets::XIAOHONGSHU +
+          "</span></div>\n";
   html +=
       "</div>\n"
       "<div class=\"cta-button-wrap\"><a class=\"cta-button\" id=\"open-contact-modal\" "
@@ -153,9 +156,10 @@ std::string status_legend_entry(const NamedColor& status, int64_t count, int64_t
 
 }  // namespace
 
-std::string render_report(const ScanResult& result, const std::optional<std::string>& company_name,
+std::string render_report(const scanner::ScanResult& result,
+                          const std::optional<std::string>& company_name,
                           const ReportClock& clock) {
-  const std::string company = company_text(result, company_name);
+  const std::string company = scanner::company_text(result, company_name);
   const std::string date = report_date(report_time(clock));
 
   std::string html =
@@ -185,7 +189,7 @@ std::string render_report(const ScanResult& result, const std::optional<std::str
   return html;
 }
 
-std::string conclusion_html(const ScanResult& result) {
+std::string conclusion_html(const scanner::ScanResult& result) {
   std::string html = "<div class=\"lead\">";
   for (const std::string& paragraph : conclusion_paragraphs(result)) {
     html += "<p>" + escape(paragraph) + "</p>";
@@ -193,7 +197,7 @@ std::string conclusion_html(const ScanResult& result) {
   return html + "</div>";
 }
 
-std::string metric_cards(const ScanResult& result) {
+std::string metric_cards(const scanner::ScanResult& result) {
   std::string html;
   for (const Metric& metric : metrics(result)) {
     html += "<article class=\"metric-card " + escape(metric.tone) + "\"><span>" +
@@ -249,7 +253,7 @@ std::string bar_chart(const CountList& items, std::string_view color, int label_
   return html + "</div>";
 }
 
-std::string status_chart(const ScanResult& result) {
+std::string status_chart(const scanner::ScanResult& result) {
   const int64_t total = result.total_files();
   std::string segments;
   std::string legend;
@@ -262,7 +266,7 @@ std::string status_chart(const ScanResult& result) {
          legend + "</div>";
 }
 
-std::string use_status_standards(const ScanResult& result) {
+std::string use_status_standards(const scanner::ScanResult& result) {
   std::string html = "<div class=\"standards\">";
   for (const StandardFigures& figures : status_standard_figures(result)) {
     const UseStatusStandard& standard = figures.standard;
@@ -275,7 +279,8 @@ std::string use_status_standards(const ScanResult& result) {
   return html + "</div>";
 }
 
-std::string status_examples(const ScanResult& result, std::string_view status, size_t limit) {
+std::string status_examples(const scanner::ScanResult& result, std::string_view status,
+                            size_t limit) {
   const std::optional<ExampleList> list = status_example_list(result, status, limit);
   if (!list) return "";
   std::string html = "<ul class=\"status-example-list\">";
@@ -287,7 +292,8 @@ std::string status_examples(const ScanResult& result, std::string_view status, s
   return html + "</ul>";
 }
 
-std::string problem_examples(const ScanResult& result, std::string_view label, size_t limit) {
+std::string problem_examples(const scanner::ScanResult& result, std::string_view label,
+                             size_t limit) {
   const ExampleList list = problem_example_list(result, label, limit);
   std::string html = "<ul class=\"example-list\">";
   for (const Example& example : list.examples) {
@@ -298,7 +304,7 @@ std::string problem_examples(const ScanResult& result, std::string_view label, s
   return html + "</ul>";
 }
 
-std::string problem_rows(const ScanResult& result, const std::vector<ProblemRow>& rows) {
+std::string problem_rows(const scanner::ScanResult& result, const std::vector<ProblemRow>& rows) {
   if (rows.empty()) return "<tr><td colspan=\"3\">未发现集中问题</td></tr>";
   std::string html;
   for (const ProblemRow& row : rows) {
@@ -309,14 +315,14 @@ std::string problem_rows(const ScanResult& result, const std::vector<ProblemRow>
   return html;
 }
 
-std::string knowledge_base_cards(const ScanResult& result) {
+std::string knowledge_base_cards(const scanner::ScanResult& result) {
   if (result.knowledge_base_plans.empty()) {
     return "<p class=\"empty\">暂无足够资料形成候选知识库建议。</p>";
   }
   std::string html;
-  for (const KnowledgeBasePlan& plan : result.knowledge_base_plans) {
+  for (const models::KnowledgeBasePlan& plan : result.knowledge_base_plans) {
     html += std::string("<article class=\"") +
-            (plan.name == PENDING ? "kb-card pending" : "kb-card") +
+            (plan.name == models::PENDING ? "kb-card pending" : "kb-card") +
             "\"><div class=\"kb-head\"><h3>" + escape(plan.name) + "</h3><strong>" +
             count_text(plan.document_count) + "份</strong></div><p>" + escape(plan.description) +
             "</p><dl><div><dt>当前情况</dt><dd>" + escape(plan.current_situation) +

@@ -17,7 +17,7 @@ const UseStatusStandard* find_standard(std::string_view status) {
 
 }  // namespace
 
-std::string status_example_detail(const FileRecord& record) {
+std::string status_example_detail(const models::FileRecord& record) {
   std::string detail = !record.issues.empty()        ? record.issues
                        : !record.parse_issue.empty() ? record.parse_issue
                        : !record.scan_note.empty()   ? record.scan_note
@@ -28,13 +28,13 @@ std::string status_example_detail(const FileRecord& record) {
   return detail;
 }
 
-std::optional<ExampleList> status_example_list(const ScanResult& result, std::string_view status,
-                                               size_t limit) {
+std::optional<ExampleList> status_example_list(const scanner::ScanResult& result,
+                                               std::string_view status, size_t limit) {
   const UseStatusStandard* standard = find_standard(status);
   if (!standard || standard->example_suffix.empty()) return std::nullopt;
   ExampleList list;
   bool any = false;
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     if (record.use_status != status) continue;
     any = true;
     if (list.examples.size() < limit) {
@@ -49,7 +49,7 @@ std::optional<ExampleList> status_example_list(const ScanResult& result, std::st
   return list;
 }
 
-std::vector<StandardFigures> status_standard_figures(const ScanResult& result) {
+std::vector<StandardFigures> status_standard_figures(const scanner::ScanResult& result) {
   std::vector<StandardFigures> figures;
   for (const UseStatusStandard& standard : USE_STATUS_STANDARDS) {
     const int64_t count = count_use_status(result, standard.status);
@@ -59,9 +59,10 @@ std::vector<StandardFigures> status_standard_figures(const ScanResult& result) {
   return figures;
 }
 
-int64_t count_use_status(const ScanResult& result, std::string_view status) {
-  return std::count_if(result.records.begin(), result.records.end(),
-                       [status](const FileRecord& record) { return record.use_status == status; });
+int64_t count_use_status(const scanner::ScanResult& result, std::string_view status) {
+  return std::count_if(
+      result.records.begin(), result.records.end(),
+      [status](const models::FileRecord& record) { return record.use_status == status; });
 }
 
 }  // namespace quorvane::report

@@ -27,25 +27,25 @@ struct UseStatusStandard {
 
 // The standards in the order the report shows them.
 inline constexpr std::array<UseStatusStandard, 3> USE_STATUS_STANDARDS = {{
-    {READY, "正文可读取，且未发现明显的格式、内容或版本问题。正式上线前仍需业务负责人确认。",
-     "ready", ""},
-    {NEEDS_WORK, "资料仍有利用价值，但存在可以修复的问题，需要先完成整理。", "work",
+    {models::READY,
+     "正文可读取，且未发现明显的格式、内容或版本问题。正式上线前仍需业务负责人确认。", "ready", ""},
+    {models::NEEDS_WORK, "资料仍有利用价值，但存在可以修复的问题，需要先完成整理。", "work",
      "需整理后再入库"},
-    {NOT_READY, "当前无法可靠读取，或者属于不应重复入库的文件，需要处理后重新体检。", "blocked",
-     "当前不建议入库"},
+    {models::NOT_READY, "当前无法可靠读取，或者属于不应重复入库的文件，需要处理后重新体检。",
+     "blocked", "当前不建议入库"},
 }};
 
 // The first non-empty of the record's issues, parse issue and scan note, else
 // "需要人工确认"; when the record has sensitive risks and the text mentions
 // "敏感信息", the risks follow in full-width parentheses.
-std::string status_example_detail(const FileRecord& record);
+std::string status_example_detail(const models::FileRecord& record);
 
 // The examples of the use status `status`: the first `limit` records with that
 // status, each with its detail, "，", the status's example suffix and "。",
 // and the count of the others. Nothing when no record has the status or the
 // status has no example suffix.
-std::optional<ExampleList> status_example_list(const ScanResult& result, std::string_view status,
-                                               size_t limit = 3);
+std::optional<ExampleList> status_example_list(const scanner::ScanResult& result,
+                                               std::string_view status, size_t limit = 3);
 
 // The figures of one standard card.
 struct StandardFigures {
@@ -56,10 +56,10 @@ struct StandardFigures {
 };
 
 // One entry per standard, in standard order.
-std::vector<StandardFigures> status_standard_figures(const ScanResult& result);
+std::vector<StandardFigures> status_standard_figures(const scanner::ScanResult& result);
 
 // The number of records whose use status is `status`.
-int64_t count_use_status(const ScanResult& result, std::string_view status);
+int64_t count_use_status(const scanner::ScanResult& result, std::string_view status);
 
 }  // namespace quorvane::report
 

@@ -4,10 +4,10 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 Classification classify_file(const std::filesystem::path& path) {
-  const ExtensionRow& row = extension_row(platform::path_to_utf8(path.filename()));
+  const models::ExtensionRow& row = models::extension_row(platform::path_to_utf8(path.filename()));
   return {row.category, row.display_type, row.note};
 }
 
@@ -27,4 +27,4 @@ bool should_ignore(const std::filesystem::path& path) {
   return (attributes & (platform::ATTRIBUTE_HIDDEN | platform::ATTRIBUTE_SYSTEM)) != 0;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 inline constexpr const char* IGNORED_NAMES[] = {".ds_store", "thumbs.db", "desktop.ini"};
 inline constexpr const char* IGNORED_DIRECTORIES[] = {"$recycle.bin", "system volume information",
@@ -30,6 +30,6 @@ Classification classify_file(const std::filesystem::path& path);
 // (read following links; 0 where the platform has none). Touches the disk.
 bool should_ignore(const std::filesystem::path& path);
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_CLASSIFY_H_

@@ -10,16 +10,16 @@
 #include "quorvane/analyzers/text_summary.h"
 #include "quorvane/parsers/parse_result.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 struct FileReading {
-  ParseResult parsed;  // its text is always empty
-  TextSummary summary;
+  parsers::ParseResult parsed;  // its text is always empty
+  analyzers::TextSummary summary;
 
   bool operator==(const FileReading&) const = default;
 };
 
-using ReadFunction = std::function<ParseResult(const std::filesystem::path&)>;
+using ReadFunction = std::function<parsers::ParseResult(const std::filesystem::path&)>;
 
 // Reads `path` with `read`, summarises the text and drops it. When the
 // summary cannot be made (the text is too large for the Unicode library, a
@@ -28,6 +28,6 @@ using ReadFunction = std::function<ParseResult(const std::filesystem::path&)>;
 // Exceptions of `read` pass on.
 FileReading read_and_summarize(const std::filesystem::path& path, const ReadFunction& read);
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_FILE_READING_H_

@@ -5,7 +5,7 @@
 
 #include "quorvane/parsers/parse_document.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr size_t kWindow = 64;
 }  // namespace
 
 ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads)
-    : ParallelReader(paths, threads, parse_document, platform::start_thread) {}
+    : ParallelReader(paths, threads, parsers::parse_document, platform::start_thread) {}
 
 ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads,
                                Read read, const platform::ThreadStarter& starter)
@@ -50,7 +50,7 @@ void ParallelReader::work() {
       if (stopping_ || next_ >= paths_.size()) return;
       index = next_++;
     }
-    std::optional<ParseResult> result;
+    std::optional<parsers::ParseResult> result;
     std::exception_ptr failure;
     try {
       result = read_(paths_[index]);
@@ -73,7 +73,7 @@ void ParallelReader::work() {
   }
 }
 
-ParseResult ParallelReader::take(size_t index) {
+parsers::ParseResult ParallelReader::take(size_t index) {
   if (workers_.empty()) {
     consumed_ = index + 1;
     return read_(paths_[index]);
@@ -90,10 +90,10 @@ ParseResult ParallelReader::take(size_t index) {
   has_room_.notify_all();
   slot.index = SIZE_MAX;
   std::exception_ptr failure = std::move(slot.failure);
-  std::optional<ParseResult> result = std::move(slot.result);
+  std::optional<parsers::ParseResult> result = std::move(slot.result);
   slot.result.reset();
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner

@@ -17,7 +17,7 @@
 #include "quorvane/parsers/parse_result.h"
 #include "quorvane/platform/thread_starter.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 // Starts reading `paths` with `read` (parse_document unless a test gives
 // another) on `threads` background threads, or on fewer when the system
@@ -32,7 +32,7 @@ namespace quorvane {
 // not every result was taken.
 class ParallelReader {
  public:
-  using Read = std::function<ParseResult(const std::filesystem::path&)>;
+  using Read = std::function<parsers::ParseResult(const std::filesystem::path&)>;
 
   ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads);
   ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads, Read read,
@@ -41,7 +41,7 @@ class ParallelReader {
   ParallelReader(const ParallelReader&) = delete;
   ParallelReader& operator=(const ParallelReader&) = delete;
 
-  ParseResult take(size_t index);
+  parsers::ParseResult take(size_t index);
 
   // The number of background threads worth starting on this machine.
   static size_t default_threads();
@@ -57,7 +57,7 @@ class ParallelReader {
   // The result of paths[index], in slot index % slots_.size().
   struct Slot {
     size_t index = SIZE_MAX;
-    std::optional<ParseResult> result;
+    std::optional<parsers::ParseResult> result;
     std::exception_ptr failure;
   };
   std::vector<Slot> slots_;
@@ -67,6 +67,6 @@ class ParallelReader {
   std::vector<std::thread> workers_;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_PARALLEL_READER_H_

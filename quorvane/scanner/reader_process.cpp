@@ -12,7 +12,7 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/reader_protocol.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 namespace fs = std::filesystem;
 
@@ -47,7 +47,8 @@ fs::path default_reader_program() {
 }
 
 bool reads_in_reader_process(const fs::path& path) {
-  return reads_through_library(extension_row(platform::path_to_utf8(path.filename())).reader);
+  return models::reads_through_library(
+      models::extension_row(platform::path_to_utf8(path.filename())).reader);
 }
 
 ReaderProcess::ReaderProcess(fs::path program, ReaderBudgets budgets)
@@ -65,14 +66,15 @@ FileReading ReaderProcess::read(const fs::path& path) {
       child_ =
           std::make_unique<platform::ChildProcess>(program_, std::vector<std::string>{}, options);
     } catch (const OSError& error) {
-      return FileReading{special_result(failure_issue(MissingComponentError(error.what()))), {}};
+      return FileReading{
+          parsers::special_result(parsers::failure_issue(MissingComponentError(error.what()))), {}};
     }
   }
   const auto deadline = platform::ChildProcess::Clock::now() + budgets_.time_per_file;
   // Any failure ends this process; the next file gets a fresh one.
   auto fail = [&](const char* issue) {
     child_.reset();
-    return FileReading{special_result(issue), {}};
+    return FileReading{parsers::special_result(issue), {}};
   };
   if (!child_->write_all(encode_request(path))) return fail(CRASH_ISSUE);
 
@@ -99,7 +101,7 @@ FileReading ReaderProcess::read(const fs::path& path) {
 
 FileReading read_isolated(const fs::path& path, const fs::path& program,
                           const ReaderBudgets& budgets) {
-  if (!reads_in_reader_process(path)) return read_and_summarize(path, parse_document);
+  if (!reads_in_reader_process(path)) return read_and_summarize(path, parsers::parse_document);
   // One reader process per reading thread; it ends with the thread.
   thread_local std::unique_ptr<ReaderProcess> reader;
   thread_local fs::path reader_program;
@@ -133,17 +135,17 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
     FileReading reading;
     try {
       if (before_read) before_read(path);
-      reading = read_and_summarize(path, parse_document);
+      reading = read_and_summarize(path, parsers::parse_document);
     } catch (const std::bad_alloc&) {
-      reading = FileReading{special_result("文件读取异常（MemoryError）"), {}};
+      reading = FileReading{parsers::special_result("文件读取异常（MemoryError）"), {}};
     } catch (const std::exception& failure) {
-      reading = FileReading{special_result(failure_issue(failure)), {}};
+      reading = FileReading{parsers::special_result(parsers::failure_issue(failure)), {}};
     }
     std::string reply;
     try {
       reply = encode_reply(reading);
     } catch (const std::bad_alloc&) {
-      reply = encode_reply(FileReading{special_result("文件读取异常（MemoryError）"), {}});
+      reply = encode_reply(FileReading{parsers::special_result("文件读取异常（MemoryError）"), {}});
     }
     if (std::fwrite(reply.data(), 1, reply.size(), out) != reply.size() || std::fflush(out) != 0) {
       return 1;
@@ -152,4 +154,4 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
   return 0;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner

@@ -15,7 +15,7 @@
 #include "quorvane/platform/child_process.h"
 #include "quorvane/scanner/file_reading.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 // Failure texts of files a reader process could not finish.
 inline constexpr const char* TIMEOUT_ISSUE = "文件读取异常（TimeoutError）";
@@ -85,6 +85,6 @@ FileReading read_isolated(const std::filesystem::path& path, const std::filesyst
 // exit status.
 int reader_main(const std::function<void(const std::filesystem::path&)>& before_read = {});
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_READER_PROCESS_H_

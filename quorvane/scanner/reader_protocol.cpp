@@ -6,7 +6,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/models/vocabulary.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 namespace {
 
@@ -84,8 +84,8 @@ std::string encode_request(const std::filesystem::path& path) {
 }
 
 std::string encode_reply(const FileReading& reading) {
-  const ParseResult& result = reading.parsed;
-  const TextSummary& summary = reading.summary;
+  const parsers::ParseResult& result = reading.parsed;
+  const analyzers::TextSummary& summary = reading.summary;
   std::string payload;
   put_bytes(payload, result.status);
   put_u64(payload, static_cast<uint64_t>(result.content_length));
@@ -133,8 +133,8 @@ std::filesystem::path decode_request(std::string_view payload) {
 FileReading decode_reply(std::string_view payload) {
   Payload in(payload);
   FileReading reading;
-  ParseResult& result = reading.parsed;
-  TextSummary& summary = reading.summary;
+  parsers::ParseResult& result = reading.parsed;
+  analyzers::TextSummary& summary = reading.summary;
   result.status = in.bytes();
   result.content_length = in.i64();
   result.document_scale = in.i64();
@@ -163,11 +163,12 @@ FileReading decode_reply(std::string_view payload) {
   const bool hash_valid =
       hash.empty() ||
       (hash.size() == 64 && hash.find_first_not_of("0123456789abcdef") == std::string::npos);
-  if ((result.status != DIRECT && result.status != SPECIAL && result.status != UNAVAILABLE) ||
+  if ((result.status != models::DIRECT && result.status != models::SPECIAL &&
+       result.status != models::UNAVAILABLE) ||
       result.content_length < 0 || result.document_scale < 0 || !counts_valid || !hash_valid) {
     throw ValueError("读取进程的回复格式不正确");
   }
   return reading;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner

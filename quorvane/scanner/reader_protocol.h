@@ -17,7 +17,7 @@
 
 #include "quorvane/scanner/file_reading.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 inline constexpr uint32_t READER_PROTOCOL_VERSION = 2;
 inline constexpr size_t FRAME_HEADER_SIZE = 20;
@@ -43,6 +43,6 @@ std::filesystem::path decode_request(std::string_view payload);
 // The reading of a reply payload. Throws ValueError when malformed.
 FileReading decode_reply(std::string_view payload);
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_READER_PROTOCOL_H_

@@ -19,7 +19,7 @@
 #include "quorvane/scanner/reader_process.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 namespace fs = std::filesystem;
 
@@ -89,7 +89,7 @@ class SummarizingReader {
   explicit SummarizingReader(Read read) : read_(std::move(read)) {}
 
   // Called from several threads at once.
-  ParseResult read(const fs::path& path) {
+  parsers::ParseResult read(const fs::path& path) {
     FileReading reading = read_(path);
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_.insert_or_assign(path.native(), std::move(reading.summary));
@@ -97,24 +97,24 @@ class SummarizingReader {
   }
 
   // The summary of a file whose reading was taken; each is taken once.
-  TextSummary take(const fs::path& path) {
+  analyzers::TextSummary take(const fs::path& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto node = waiting_.extract(path.native());
-    return node.empty() ? TextSummary{} : std::move(node.mapped());
+    return node.empty() ? analyzers::TextSummary{} : std::move(node.mapped());
   }
 
  private:
   const Read read_;
   std::mutex mutex_;
-  std::unordered_map<fs::path::string_type, TextSummary> waiting_;
+  std::unordered_map<fs::path::string_type, analyzers::TextSummary> waiting_;
 };
 
 // Sorts by (relative path, file name), both case-folded, comparing code
 // points; records with equal keys keep their order.
-std::vector<FileRecord> sorted_records(std::vector<FileRecord> records) {
+std::vector<models::FileRecord> sorted_records(std::vector<models::FileRecord> records) {
   std::vector<std::pair<std::string, std::string>> keys;
   keys.reserve(records.size());
-  for (const FileRecord& r : records) {
+  for (const models::FileRecord& r : records) {
     keys.emplace_back(text::casefold(r.relative_path), text::casefold(r.file_name));
   }
   std::vector<size_t> order(records.size());
@@ -126,7 +126,7 @@ std::vector<FileRecord> sorted_records(std::vector<FileRecord> records) {
   // the records are never held twice.
   for (size_t start = 0; start < order.size(); ++start) {
     if (order[start] == start) continue;
-    FileRecord held = std::move(records[start]);
+    models::FileRecord held = std::move(records[start]);
     size_t at = start;
     while (order[at] != start) {
       const size_t from = order[at];
@@ -154,8 +154,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   const auto total = static_cast<int64_t>(walk.files.size());
   report(options, "正在盘点资料", 0, total);
 
-  std::vector<FileRecord> records;
-  std::vector<AnalysisInput> inputs;
+  std::vector<models::FileRecord> records;
+  std::vector<analyzers::AnalysisInput> inputs;
   // With reading, the analysis makes the records from the inputs.
   if (options.parse_content) {
     inputs.reserve(walk.files.size());
@@ -187,13 +187,13 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
     ++i;
     try {
       const Classification kind = classify_file(path);
-      FileRecord fields;
+      models::FileRecord fields;
       fields.category = kind.category;
       fields.display_type = kind.display_type;
       fields.scan_note = kind.note;
       if (options.parse_content) {
-        ParseResult parsed = reader->take(static_cast<size_t>(i - 1));
-        TextSummary summary = summarizer->take(path);
+        parsers::ParseResult parsed = reader->take(static_cast<size_t>(i - 1));
+        analyzers::TextSummary summary = summarizer->take(path);
         fields.parse_status = parsed.status;
         fields.content_length = parsed.content_length;
         fields.document_scale = parsed.document_scale;
@@ -201,10 +201,11 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         fields.parse_issue = parsed.issue;
         // The analysis makes the records from the inputs; keeping another
         // copy here would double the memory of every record.
-        inputs.push_back(AnalysisInput{path, FileRecord::from_path(path, root, std::move(fields)),
-                                       std::move(parsed), std::move(summary)});
+        inputs.push_back(analyzers::AnalysisInput{
+            path, models::FileRecord::from_path(path, root, std::move(fields)), std::move(parsed),
+            std::move(summary)});
       } else {
-        records.push_back(FileRecord::from_path(path, root, std::move(fields)));
+        records.push_back(models::FileRecord::from_path(path, root, std::move(fields)));
       }
     } catch (const OSError& error) {
       result.access_errors.push_back(platform::path_to_utf8(path) + ": " + error.what());
@@ -221,9 +222,9 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
 
   if (options.parse_content) {
     report(options, "正在查找重复资料和多个版本", total, total);
-    records = analyze_documents(inputs, AnalysisOptions{options.now});
+    records = analyzers::analyze_documents(inputs, analyzers::AnalysisOptions{options.now});
     report(options, "正在整理知识库建议", total, total);
-    PlanningResult planned = plan_knowledge_bases(inputs, std::move(records));
+    planner::PlanningResult planned = planner::plan_knowledge_bases(inputs, std::move(records));
     inputs = {};
     records = std::move(planned.records);
     result.knowledge_base_plans = std::move(planned.plans);
@@ -233,4 +234,4 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   return result;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner

@@ -12,7 +12,7 @@
 #include "quorvane/scanner/reader_process.h"
 #include "quorvane/scanner/scan_result.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 // Called with (phase text, current, total).
 using ProgressCallback =
@@ -29,7 +29,7 @@ struct ScanOptions {
   // use it). Empty: files read through a document library are read in
   // reader processes running `reader_program`, the others here
   // (read_isolated).
-  std::function<ParseResult(const std::filesystem::path&)> read;
+  std::function<parsers::ParseResult(const std::filesystem::path&)> read;
   // The reader program; empty: the one beside this program.
   std::filesystem::path reader_program;
   // The time and memory each reader process may take for one file.
@@ -54,6 +54,6 @@ struct WalkResult {
 };
 WalkResult walk_folder(const std::filesystem::path& root);
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_SCAN_FOLDER_H_

@@ -6,15 +6,15 @@
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 namespace {
 
 template <typename Key>
-OrderedCounts count_in_order(const std::vector<FileRecord>& records, Key key) {
+OrderedCounts count_in_order(const std::vector<models::FileRecord>& records, Key key) {
   OrderedCounts counts;
   std::unordered_map<std::string, size_t> position;
-  for (const FileRecord& record : records) {
+  for (const models::FileRecord& record : records) {
     const std::string& k = key(record);
     auto [it, inserted] = position.emplace(k, counts.size());
     if (inserted) counts.emplace_back(k, 0);
@@ -27,18 +27,18 @@ OrderedCounts count_in_order(const std::vector<FileRecord>& records, Key key) {
 
 int64_t ScanResult::total_size_bytes() const {
   int64_t total = 0;
-  for (const FileRecord& record : records) total += record.size_bytes;
+  for (const models::FileRecord& record : records) total += record.size_bytes;
   return total;
 }
 
 OrderedCounts ScanResult::category_counts() const {
-  return count_in_order(records,
-                        [](const FileRecord& r) -> const std::string& { return r.category; });
+  return count_in_order(
+      records, [](const models::FileRecord& r) -> const std::string& { return r.category; });
 }
 
 OrderedCounts ScanResult::type_counts() const {
-  return count_in_order(records,
-                        [](const FileRecord& r) -> const std::string& { return r.display_type; });
+  return count_in_order(
+      records, [](const models::FileRecord& r) -> const std::string& { return r.display_type; });
 }
 
 std::string folder_name(const std::filesystem::path& folder) {
@@ -54,4 +54,4 @@ std::string company_text(const ScanResult& result, const std::optional<std::stri
   return "企业";
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner

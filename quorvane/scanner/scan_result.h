@@ -14,17 +14,17 @@
 #include "quorvane/models/file_record.h"
 #include "quorvane/models/knowledge_base_plan.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 
 // Keys with their counts, in the order each key first occurs.
 using OrderedCounts = std::vector<std::pair<std::string, int64_t>>;
 
 struct ScanResult {
-  std::filesystem::path root;       // absolute, tilde expanded, links resolved
-  std::vector<FileRecord> records;  // sorted by relative path, file name
+  std::filesystem::path root;               // absolute, tilde expanded, links resolved
+  std::vector<models::FileRecord> records;  // sorted by relative path, file name
   int64_t skipped_system_files = 0;
   std::vector<std::string> access_errors;
-  std::vector<KnowledgeBasePlan> knowledge_base_plans;
+  std::vector<models::KnowledgeBasePlan> knowledge_base_plans;
 
   bool operator==(const ScanResult&) const = default;
 
@@ -42,6 +42,6 @@ std::string folder_name(const std::filesystem::path& folder);
 // name of blanks only therefore gives an empty text.
 std::string company_text(const ScanResult& result, const std::optional<std::string>& company_name);
 
-}  // namespace quorvane
+}  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_SCAN_RESULT_H_

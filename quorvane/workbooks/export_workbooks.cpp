@@ -16,12 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Builder = std::unique_ptr<WorkbookWriter> (*)(const ScanResult&, const std::string&,
+using Builder = std::unique_ptr<WorkbookWriter> (*)(const scanner::ScanResult&, const std::string&,
                                                     const fs::path&, const WorkbookOptions&);
 
 // Builds one workbook into a temporary file, checks it and puts it in place.
 fs::path write_workbook(const fs::path& folder, const char* name, Builder build,
-                        const ScanResult& result, const std::string& company,
+                        const scanner::ScanResult& result, const std::string& company,
                         const WorkbookOptions& options) {
   fs::path file = folder / platform::utf8_to_path(name);
   platform::replace_atomically(file, [&](const fs::path& temporary) {
@@ -35,7 +35,7 @@ fs::path write_workbook(const fs::path& folder, const char* name, Builder build,
 
 void check_reopens(const fs::path& path, const fs::path& shown_path) {
   try {
-    xlsx::Workbook book(path);
+    parsers::xlsx::Workbook book(path);
     book.close();
   } catch (const Error& error) {
     throw WorkbookError("保存的工作簿无法重新打开（" + std::string(error.error_name()) + "：" +
@@ -43,7 +43,7 @@ void check_reopens(const fs::path& path, const fs::path& shown_path) {
   }
 }
 
-WorkbookPaths export_workbooks(const ScanResult& result, const fs::path& output_folder,
+WorkbookPaths export_workbooks(const scanner::ScanResult& result, const fs::path& output_folder,
                                const std::optional<std::string>& company_name,
                                const WorkbookOptions& options) {
   const fs::path folder = platform::resolve_path(output_folder);
@@ -51,7 +51,7 @@ WorkbookPaths export_workbooks(const ScanResult& result, const fs::path& output_
   fs::create_directories(folder, error);
   if (error) platform::throw_os_error(error, folder);
 
-  const std::string company = company_text(result, company_name);
+  const std::string company = scanner::company_text(result, company_name);
   WorkbookPaths paths;
   paths.rectification = write_workbook(folder, RECTIFICATION_FILE_NAME,
                                        &create_rectification_workbook, result, company, options);

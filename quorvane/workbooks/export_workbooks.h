@@ -26,7 +26,8 @@ struct WorkbookPaths {
 // the path when the folder or a file cannot be written, and WorkbookError
 // naming the file when the library fails or the saved file does not reopen;
 // a workbook finished before the failure stays.
-WorkbookPaths export_workbooks(const ScanResult& result, const std::filesystem::path& output_folder,
+WorkbookPaths export_workbooks(const scanner::ScanResult& result,
+                               const std::filesystem::path& output_folder,
                                const std::optional<std::string>& company_name = std::nullopt,
                                const WorkbookOptions& options = {});
 

@@ -35,8 +35,8 @@ CellStyle data_column_style(HAlign horizontal, const char* number_format) {
 }
 
 // One inventory sheet holding records[first, last).
-void write_sheet(Sheet& sheet, const ScanResult& result, const std::string& subtitle, size_t first,
-                 size_t last) {
+void write_sheet(Sheet& sheet, const scanner::ScanResult& result, const std::string& subtitle,
+                 size_t first, size_t last) {
   add_title(sheet, "完整文档台账", subtitle, LAST_COLUMN);
   sheet.set_row_height(HEADER_ROW, HEADER_ROW_HEIGHT);
   style_header(sheet, HEADER_ROW, COLUMNS);
@@ -53,7 +53,7 @@ void write_sheet(Sheet& sheet, const ScanResult& result, const std::string& subt
       data};
   int64_t row = HEADER_ROW;
   for (size_t i = first; i < last; ++i) {
-    const FileRecord& r = result.records[i];
+    const models::FileRecord& r = result.records[i];
     const std::optional<DateTime> time = worksheet_time(r.modified_at);
     write_data_row(sheet, ++row,
                    {safe_text(r.file_name), safe_text(r.relative_path), r.display_type,
@@ -69,9 +69,9 @@ void write_sheet(Sheet& sheet, const ScanResult& result, const std::string& subt
 }  // namespace
 
 std::optional<DateTime> worksheet_time(const std::string& iso_text) {
-  IsoFields f;
+  calendar::IsoFields f;
   try {
-    f = parse_iso_fields(iso_text);
+    f = calendar::parse_iso_fields(iso_text);
   } catch (const ValueError&) {
     return std::nullopt;
   }
@@ -80,12 +80,13 @@ std::optional<DateTime> worksheet_time(const std::string& iso_text) {
                   f.hour, f.minute, f.second + static_cast<double>(f.microsecond) / 1e6};
 }
 
-std::unique_ptr<WorkbookWriter> create_inventory_workbook(const ScanResult& result,
+std::unique_ptr<WorkbookWriter> create_inventory_workbook(const scanner::ScanResult& result,
                                                           const std::string& company,
                                                           const std::filesystem::path& path,
                                                           const WorkbookOptions& options) {
-  const std::string subtitle = safe_text(
-      company + "｜共 " + text::group_thousands(result.total_files()) + " 份资料｜" + BRAND_NAME);
+  const std::string subtitle =
+      safe_text(company + "｜共 " + text::group_thousands(result.total_files()) + " 份资料｜" +
+                contact_assets::BRAND_NAME);
   auto book = std::make_unique<WorkbookWriter>(path, options.writer);
   const size_t total = result.records.size();
   const int64_t sheets =

@@ -22,7 +22,7 @@ inline constexpr const char* INVENTORY_FILE_NAME = "完整文档台账.xlsx";
 // `path`. One sheet "完整文档台账" with a row per record in record order,
 // continued on "完整文档台账 (2)"... when longer than a sheet. Throws
 // WorkbookError.
-std::unique_ptr<WorkbookWriter> create_inventory_workbook(const ScanResult& result,
+std::unique_ptr<WorkbookWriter> create_inventory_workbook(const scanner::ScanResult& result,
                                                           const std::string& company,
                                                           const std::filesystem::path& path,
                                                           const WorkbookOptions& options = {});

@@ -29,9 +29,9 @@ struct PriorityRow {
   uint32_t fill;
 };
 constexpr PriorityRow PRIORITY_ROWS[] = {
-    {HIGH, "不处理就无法正常使用，建议首先解决。", RED},
-    {MEDIUM, "可能影响知识库效果或产生错误口径。", ORANGE},
-    {LOW, "不影响第一阶段建设，可以逐步完善。", GRAY},
+    {models::HIGH, "不处理就无法正常使用，建议首先解决。", RED},
+    {models::MEDIUM, "可能影响知识库效果或产生错误口径。", ORANGE},
+    {models::LOW, "不影响第一阶段建设，可以逐步完善。", GRAY},
 };
 constexpr double PRIORITY_ROW_HEIGHT = 28;
 
@@ -77,18 +77,20 @@ CellStyle branding_style() {
 }
 
 std::string branding_text() {
-  return std::string(BRAND_NAME) + "\n" + BRAND_POSITIONING + "\n" + "手机/微信：" + CONTACT +
-         "｜微信公众号：" + WECHAT_OFFICIAL + "｜小红书：" + XIAOHONGSHU;
+  return std::string(contact_assets::BRAND_NAME) + "\n" + contact_assets::BRAND_POSITIONING + "\n" +
+         "手机/微信：" + contact_assets::CONTACT + "｜微信公众号：" +
+         contact_assets::WECHAT_OFFICIAL + "｜小红书：" + contact_assets::XIAOHONGSHU;
 }
 
-void write_overview(Sheet& sheet, const ScanResult& result, const std::string& company,
-                    const std::vector<const FileRecord*>& problems) {
+void write_overview(Sheet& sheet, const scanner::ScanResult& result, const std::string& company,
+                    const std::vector<const models::FileRecord*>& problems) {
   sheet.hide_gridlines();
   for (int k = 0; k < OVERVIEW_LAST_COLUMN; ++k) sheet.set_column_width(k + 1, OVERVIEW_WIDTHS[k]);
-  add_title(sheet, "文档整改清单", safe_text(company + "｜" + BRAND_NAME), OVERVIEW_LAST_COLUMN);
+  add_title(sheet, "文档整改清单", safe_text(company + "｜" + contact_assets::BRAND_NAME),
+            OVERVIEW_LAST_COLUMN);
 
   double by_priority[std::size(PRIORITY_ROWS)] = {};
-  for (const FileRecord* record : problems) {
+  for (const models::FileRecord* record : problems) {
     for (size_t k = 0; k < std::size(PRIORITY_ROWS); ++k) {
       if (record->priority == PRIORITY_ROWS[k].priority) by_priority[k] += 1;
     }
@@ -99,7 +101,7 @@ void write_overview(Sheet& sheet, const ScanResult& result, const std::string& c
   sheet.set_row_height(4, 34);
   sheet.write(4, 1, std::string("需要整改的资料"), counts);
   sheet.write(4, 2, static_cast<double>(problems.size()), counts_bold);
-  sheet.write(4, 3, std::string(HIGH), counts);
+  sheet.write(4, 3, std::string(models::HIGH), counts);
   sheet.write(4, 4, by_priority[0], counts_bold);
   sheet.write(4, 5, "共盘点 " + text::group_thousands(result.total_files()) + " 份", counts);
 
@@ -128,7 +130,7 @@ void write_overview(Sheet& sheet, const ScanResult& result, const std::string& c
 }
 
 // One list sheet holding problems[first, last).
-void write_list(Sheet& sheet, const std::vector<const FileRecord*>& problems, size_t first,
+void write_list(Sheet& sheet, const std::vector<const models::FileRecord*>& problems, size_t first,
                 size_t last) {
   sheet.set_row_height(LIST_HEADER_ROW, HEADER_ROW_HEIGHT);
   style_header(sheet, LIST_HEADER_ROW, LIST_COLUMNS);
@@ -136,7 +138,7 @@ void write_list(Sheet& sheet, const std::vector<const FileRecord*>& problems, si
   const std::vector<Format> formats(std::size(LIST_COLUMNS), sheet.format(data_style()));
   int64_t row = LIST_HEADER_ROW;
   for (size_t i = first; i < last; ++i) {
-    const FileRecord& r = *problems[i];
+    const models::FileRecord& r = *problems[i];
     write_data_row(
         sheet, ++row,
         {safe_text(r.file_name), safe_text(r.relative_path), r.use_status, safe_text(r.issues),
@@ -152,12 +154,12 @@ void write_list(Sheet& sheet, const std::vector<const FileRecord*>& problems, si
 
 }  // namespace
 
-std::unique_ptr<WorkbookWriter> create_rectification_workbook(const ScanResult& result,
+std::unique_ptr<WorkbookWriter> create_rectification_workbook(const scanner::ScanResult& result,
                                                               const std::string& company,
                                                               const std::filesystem::path& path,
                                                               const WorkbookOptions& options) {
-  std::vector<const FileRecord*> problems;
-  for (const FileRecord& record : result.records) {
+  std::vector<const models::FileRecord*> problems;
+  for (const models::FileRecord& record : result.records) {
     if (!record.issues.empty()) problems.push_back(&record);
   }
 

@@ -21,7 +21,7 @@ inline constexpr const char* RECTIFICATION_FILE_NAME = "文档整改清单.xlsx"
 // `path`. Sheets: "整改概览" (active), then "整改清单" with one row per record
 // whose issues are not empty, in record order, continued on "整改清单 (2)"...
 // when longer than a sheet. Throws WorkbookError.
-std::unique_ptr<WorkbookWriter> create_rectification_workbook(const ScanResult& result,
+std::unique_ptr<WorkbookWriter> create_rectification_workbook(const scanner::ScanResult& result,
                                                               const std::string& company,
                                                               const std::filesystem::path& path,
                                                               const WorkbookOptions& options = {});

@@ -13,8 +13,10 @@ struct Rule {
   uint32_t fill;
 };
 
-constexpr Rule STATUS_RULES[] = {{READY, GREEN}, {NEEDS_WORK, ORANGE}, {NOT_READY, RED}};
-constexpr Rule PRIORITY_RULES[] = {{HIGH, RED}, {MEDIUM, ORANGE}, {LOW, GRAY}};
+constexpr Rule STATUS_RULES[] = {
+    {models::READY, GREEN}, {models::NEEDS_WORK, ORANGE}, {models::NOT_READY, RED}};
+constexpr Rule PRIORITY_RULES[] = {
+    {models::HIGH, RED}, {models::MEDIUM, ORANGE}, {models::LOW, GRAY}};
 
 // One rule per entry, comparing each cell with its own row's cell of
 // `column`: $C2="可直接使用".

@@ -16,7 +16,7 @@ namespace quorvane::testing {
 // UTF-8 text; the record's file name and relative path follow from it.
 struct Doc {
   std::string path = "/资料/制度/员工手册.docx";
-  std::string status = DIRECT;
+  std::string status = models::DIRECT;
   std::string issue;
   int64_t content_length = 500;
   std::string text = "员工手册正文";
@@ -25,8 +25,8 @@ struct Doc {
   int64_t size_bytes = 0;  // 0: the file is not hashed by its bytes
 };
 
-inline AnalysisInput input(const Doc& d) {
-  AnalysisInput item;
+inline analyzers::AnalysisInput input(const Doc& d) {
+  analyzers::AnalysisInput item;
   item.path = platform::utf8_to_path(d.path);
   item.record.file_name = platform::path_to_utf8(item.path.filename());
   item.record.relative_path = platform::path_to_utf8(item.path.relative_path());
@@ -40,7 +40,7 @@ inline AnalysisInput input(const Doc& d) {
   item.parsed.content_length = d.content_length;
   item.parsed.text = d.text;
   item.parsed.layout_warnings = d.warnings;
-  item.summary = summarize_for_analysis(d.text);
+  item.summary = analyzers::summarize_for_analysis(d.text);
   return item;
 }
 

@@ -10,7 +10,7 @@
 #include "tests/analyzers/analysis_items.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 using testing::Doc;
@@ -41,21 +41,21 @@ TEST(AnalyzeDocuments, DuplicateCopiesAndTheirPrimary) {
       input(on_disk(dir, "a/员工手册.docx", "docx bytes", HANDBOOK_V1)),
   };
   items[1].record.suggested_knowledge_base = "人事制度知识库";
-  const std::vector<FileRecord> records = analyze_documents(items, at());
+  const std::vector<models::FileRecord> records = analyze_documents(items, at());
   ASSERT_EQ(records.size(), 2u);
 
-  FileRecord copy = items[0].record;
-  copy.use_status = NOT_READY;
+  models::FileRecord copy = items[0].record;
+  copy.use_status = models::NOT_READY;
   copy.issues = "完全重复资料（不建议重复入库）";
-  copy.priority = MEDIUM;
+  copy.priority = models::MEDIUM;
   copy.recommendation = "请与同组资料核对，本文件不建议重复放入知识库";
   copy.duplicate_group = "重复组001";
   EXPECT_EQ(records[0], copy);
 
-  FileRecord primary = items[1].record;
-  primary.use_status = NEEDS_WORK;
+  models::FileRecord primary = items[1].record;
+  primary.use_status = models::NEEDS_WORK;
   primary.issues = "发现完全相同的资料（建议保留本文件）";
-  primary.priority = MEDIUM;
+  primary.priority = models::MEDIUM;
   primary.recommendation = "请确认保留本文件，其余相同资料不重复入库";
   primary.duplicate_group = "重复组001";
   EXPECT_EQ(records[1], primary);
@@ -71,36 +71,36 @@ TEST(AnalyzeDocuments, GroupFindingsFollowTheFilesOwnFindings) {
       input(on_disk(dir, "归档/员工手册v1.docx", "v1 bytes", HANDBOOK_V1,
                     "2023-01-01T09:00:00+08:00")),
   };
-  const std::vector<FileRecord> records = analyze_documents(items, at());
+  const std::vector<models::FileRecord> records = analyze_documents(items, at());
   EXPECT_EQ(records[0].issues, "内容较短；发现完全相同的资料（建议保留本文件）；疑似存在多个版本");
   EXPECT_EQ(records[0].recommendation,
             "建议人工确认内容是否完整；请确认保留本文件，其余相同资料不重复入库；"
             "请确认当前正式有效的版本，其余版本不建议重复入库");
   EXPECT_EQ(records[0].duplicate_group, "重复组001");
   EXPECT_EQ(records[0].version_group, "版本组001");
-  EXPECT_EQ(records[0].priority, MEDIUM);
+  EXPECT_EQ(records[0].priority, models::MEDIUM);
   EXPECT_EQ(records[1].duplicate_group, "");
   EXPECT_EQ(records[1].version_group, "版本组001");
   EXPECT_EQ(records[1].issues, "疑似存在多个版本");
-  EXPECT_EQ(records[1].use_status, NEEDS_WORK);
+  EXPECT_EQ(records[1].use_status, models::NEEDS_WORK);
   EXPECT_EQ(records[2].duplicate_group, "重复组001");
   EXPECT_EQ(records[2].version_group, "");
-  EXPECT_EQ(records[2].use_status, NOT_READY);
+  EXPECT_EQ(records[2].use_status, models::NOT_READY);
 }
 
 TEST(AnalyzeDocuments, SensitiveSummary) {
   Doc d;
   d.text = "身份证号11010519491231002X。本合同金额为100元，另附本协议金额：￥5,000。";
-  const std::vector<FileRecord> records = analyze_documents({input(d)}, at());
+  const std::vector<models::FileRecord> records = analyze_documents({input(d)}, at());
   EXPECT_EQ(records[0].sensitive_risks, "身份证号码（1处）；合同金额（2处）");
   EXPECT_EQ(records[0].sensitive_risk_count, 3);
   EXPECT_EQ(records[0].issues, "可能包含敏感信息");
 
   Doc plain;
-  const std::vector<FileRecord> clean = analyze_documents({input(plain)}, at());
+  const std::vector<models::FileRecord> clean = analyze_documents({input(plain)}, at());
   EXPECT_EQ(clean[0].sensitive_risks, "");
   EXPECT_EQ(clean[0].sensitive_risk_count, 0);
-  EXPECT_EQ(clean[0].use_status, READY);
+  EXPECT_EQ(clean[0].use_status, models::READY);
   EXPECT_EQ(clean[0].priority, "");
   EXPECT_EQ(clean[0].issues, "");
   EXPECT_EQ(clean[0].recommendation, "");
@@ -117,7 +117,7 @@ TEST(AnalyzeDocuments, LabelsHaveAtLeastThreeDigits) {
       })));
     }
   }
-  const std::vector<FileRecord> records = analyze_documents(items, at());
+  const std::vector<models::FileRecord> records = analyze_documents(items, at());
   EXPECT_EQ(records[0].duplicate_group, "重复组001");
   EXPECT_EQ(records[1].duplicate_group, "重复组001");
   EXPECT_EQ(records[2 * 98].duplicate_group, "重复组099");
@@ -137,4 +137,4 @@ TEST(AnalyzeDocuments, AnalysisTime) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

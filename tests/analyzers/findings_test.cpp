@@ -11,7 +11,7 @@
 #include "quorvane/text/unicode.h"
 #include "tests/analyzers/analysis_items.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 using testing::Doc;
@@ -28,24 +28,24 @@ std::string joined(const std::vector<std::string>& texts) {
 
 TEST(AddFinding, KeepsTextsOnceAndOnlyRaisesStatusAndPriority) {
   Findings f;
-  add_finding(f, "甲", "建议甲", {READY, LOW});
-  EXPECT_EQ(f.status, READY);
-  EXPECT_EQ(f.priority, LOW);
+  add_finding(f, "甲", "建议甲", {models::READY, models::LOW});
+  EXPECT_EQ(f.status, models::READY);
+  EXPECT_EQ(f.priority, models::LOW);
   add_finding(f, "乙", "建议乙");
-  EXPECT_EQ(f.status, NEEDS_WORK);
-  EXPECT_EQ(f.priority, MEDIUM);
+  EXPECT_EQ(f.status, models::NEEDS_WORK);
+  EXPECT_EQ(f.priority, models::MEDIUM);
   // The same texts again still raise the status and priority.
-  add_finding(f, "甲", "建议甲", {NOT_READY, HIGH});
+  add_finding(f, "甲", "建议甲", {models::NOT_READY, models::HIGH});
   EXPECT_EQ(f.issues, (std::vector<std::string>{"甲", "乙"}));
   EXPECT_EQ(f.recommendations, (std::vector<std::string>{"建议甲", "建议乙"}));
-  EXPECT_EQ(f.status, NOT_READY);
-  EXPECT_EQ(f.priority, HIGH);
+  EXPECT_EQ(f.status, models::NOT_READY);
+  EXPECT_EQ(f.priority, models::HIGH);
   // A lighter finding lowers nothing; an empty recommendation is not kept.
-  add_finding(f, "丙", "", {READY, LOW});
+  add_finding(f, "丙", "", {models::READY, models::LOW});
   EXPECT_EQ(f.issues.back(), "丙");
   EXPECT_EQ(f.recommendations.size(), 2u);
-  EXPECT_EQ(f.status, NOT_READY);
-  EXPECT_EQ(f.priority, HIGH);
+  EXPECT_EQ(f.status, models::NOT_READY);
+  EXPECT_EQ(f.priority, models::HIGH);
 }
 
 struct RuleCase {
@@ -58,67 +58,67 @@ struct RuleCase {
 
 TEST(InitialFindings, Rules) {
   const RuleCase cases[] = {
-      {"no finding", {}, "", READY, ""},
+      {"no finding", {}, "", models::READY, ""},
       {"attachment alone", with({}, [](Doc& d) { d.path = "/资料/合同模版.docx"; }),
-       "附件/模板资料，建议单独管理", READY, MEDIUM},
+       "附件/模板资料，建议单独管理", models::READY, models::MEDIUM},
       // Rules 1-5: the reading and the length of the text.
       {"not readable",
        with({},
             [](Doc& d) {
-              d.status = UNAVAILABLE;
+              d.status = models::UNAVAILABLE;
               d.issue = "第一版暂不支持读取此类文件";
               d.content_length = 0;
             }),
-       "第一版暂不支持读取此类文件", NOT_READY, HIGH},
-      {"not readable, no issue", with({}, [](Doc& d) { d.status = UNAVAILABLE; }), "当前无法读取",
-       NOT_READY, HIGH},
+       "第一版暂不支持读取此类文件", models::NOT_READY, models::HIGH},
+      {"not readable, no issue", with({}, [](Doc& d) { d.status = models::UNAVAILABLE; }),
+       "当前无法读取", models::NOT_READY, models::HIGH},
       {"scanned pdf: no length finding",
        with({},
             [](Doc& d) {
               d.path = "/资料/扫描件.pdf";
-              d.status = SPECIAL;
+              d.status = models::SPECIAL;
               d.issue = "疑似扫描文件，需要先识别文字", d.content_length = 0;
               d.text = "";
             }),
-       "疑似扫描文件，需要先识别文字", NEEDS_WORK, MEDIUM},
+       "疑似扫描文件，需要先识别文字", models::NEEDS_WORK, models::MEDIUM},
       {"damaged",
        with({},
             [](Doc& d) {
-              d.status = SPECIAL;
+              d.status = models::SPECIAL;
               d.issue = "文件可能损坏或格式异常（BadZipFile）";
               d.content_length = 0;
             }),
-       "文件可能损坏或格式异常（BadZipFile）", NOT_READY, HIGH},
+       "文件可能损坏或格式异常（BadZipFile）", models::NOT_READY, models::HIGH},
       {"encrypted",
        with({},
             [](Doc& d) {
-              d.status = SPECIAL;
+              d.status = models::SPECIAL;
               d.issue = "文件已加密，需要提供可读取版本";
             }),
-       "文件已加密，需要提供可读取版本", NOT_READY, HIGH},
+       "文件已加密，需要提供可读取版本", models::NOT_READY, models::HIGH},
       {"no access",
        with({},
             [](Doc& d) {
-              d.status = SPECIAL;
+              d.status = models::SPECIAL;
               d.issue = "文件无法访问，请检查权限或是否被占用";
             }),
-       "文件无法访问，请检查权限或是否被占用", NOT_READY, HIGH},
+       "文件无法访问，请检查权限或是否被占用", models::NOT_READY, models::HIGH},
       {"other reading failure",
        with({},
             [](Doc& d) {
-              d.status = SPECIAL;
+              d.status = models::SPECIAL;
               d.issue = "文件读取异常（KeyError）";
             }),
-       "文件读取异常（KeyError）", NEEDS_WORK, MEDIUM},
-      {"special, no issue", with({}, [](Doc& d) { d.status = SPECIAL; }), "需要特殊处理",
-       NEEDS_WORK, MEDIUM},
+       "文件读取异常（KeyError）", models::NEEDS_WORK, models::MEDIUM},
+      {"special, no issue", with({}, [](Doc& d) { d.status = models::SPECIAL; }), "需要特殊处理",
+       models::NEEDS_WORK, models::MEDIUM},
       {"empty",
        with({},
             [](Doc& d) {
               d.content_length = 0;
               d.text = "";
             }),
-       "没有读取到有效内容", NOT_READY, HIGH},
+       "没有读取到有效内容", models::NOT_READY, models::HIGH},
       {"empty spreadsheet",
        with({},
             [](Doc& d) {
@@ -126,46 +126,46 @@ TEST(InitialFindings, Rules) {
               d.content_length = 0;
               d.text = "";
             }),
-       "没有读取到有效内容", NOT_READY, HIGH},
-      {"49 characters", with({}, [](Doc& d) { d.content_length = 49; }), "有效内容过少", NEEDS_WORK,
-       MEDIUM},
-      {"120 characters", with({}, [](Doc& d) { d.content_length = 120; }), "内容较短", NEEDS_WORK,
-       LOW},
-      {"199 characters", with({}, [](Doc& d) { d.content_length = 199; }), "内容较短", NEEDS_WORK,
-       LOW},
-      {"200 characters", with({}, [](Doc& d) { d.content_length = 200; }), "", READY, ""},
+       "没有读取到有效内容", models::NOT_READY, models::HIGH},
+      {"49 characters", with({}, [](Doc& d) { d.content_length = 49; }), "有效内容过少",
+       models::NEEDS_WORK, models::MEDIUM},
+      {"120 characters", with({}, [](Doc& d) { d.content_length = 120; }), "内容较短",
+       models::NEEDS_WORK, models::LOW},
+      {"199 characters", with({}, [](Doc& d) { d.content_length = 199; }), "内容较短",
+       models::NEEDS_WORK, models::LOW},
+      {"200 characters", with({}, [](Doc& d) { d.content_length = 200; }), "", models::READY, ""},
       {"spreadsheet of 120",
        with({},
             [](Doc& d) {
               d.path = "/资料/台账.xlsx";
               d.content_length = 120;
             }),
-       "", READY, ""},
+       "", models::READY, ""},
       {"spreadsheet of 49",
        with({},
             [](Doc& d) {
               d.path = "/资料/台账.XLSX";
               d.content_length = 49;
             }),
-       "有效内容过少", NEEDS_WORK, MEDIUM},
+       "有效内容过少", models::NEEDS_WORK, models::MEDIUM},
       // Rules 6-7: garbled text.
       {"3 of 10 garbled", with({}, [](Doc& d) { d.text = "正文正文正文正\uFFFD\uFFFD\n\uFFFD"; }),
-       "内容主要是乱码", NOT_READY, HIGH},
+       "内容主要是乱码", models::NOT_READY, models::HIGH},
       {"1 of 10 garbled", with({}, [](Doc& d) { d.text = "正文 正文 正文正文正\uFFFD"; }),
-       "部分文字可能是乱码", NEEDS_WORK, MEDIUM},
-      {"only white space", with({}, [](Doc& d) { d.text = "  \n\n \t"; }), "", READY, ""},
+       "部分文字可能是乱码", models::NEEDS_WORK, models::MEDIUM},
+      {"only white space", with({}, [](Doc& d) { d.text = "  \n\n \t"; }), "", models::READY, ""},
       // Rules 8-9: age.
       {"1826 days", with({}, [](Doc& d) { d.modified_at = "2019-06-02T00:00:00+08:00"; }),
-       "超过3年未更新", NEEDS_WORK, LOW},
+       "超过3年未更新", models::NEEDS_WORK, models::LOW},
       {"1827 days", with({}, [](Doc& d) { d.modified_at = "2019-06-01T00:00:00+08:00"; }),
-       "超过5年未更新", NEEDS_WORK, LOW},
+       "超过5年未更新", models::NEEDS_WORK, models::LOW},
       {"1096 days", with({}, [](Doc& d) { d.modified_at = "2021-06-01T00:00:00+08:00"; }),
-       "超过3年未更新", NEEDS_WORK, LOW},
+       "超过3年未更新", models::NEEDS_WORK, models::LOW},
       {"1095 days", with({}, [](Doc& d) { d.modified_at = "2021-06-02T00:00:00+08:00"; }), "",
-       READY, ""},
+       models::READY, ""},
       // Rule 10.
       {"bad name", with({}, [](Doc& d) { d.path = "/资料/新建文档 (2).docx"; }),
-       "文件名称或归档位置不清楚", NEEDS_WORK, LOW},
+       "文件名称或归档位置不清楚", models::NEEDS_WORK, models::LOW},
       // Rules 11-13: layout warnings.
       {"spreadsheet with all three warnings",
        with({},
@@ -176,29 +176,31 @@ TEST(InitialFindings, Rules) {
             }),
        "Excel表头前有标题或说明（正式表头前存在合并标题、说明或空行）；"
        "Excel排版较复杂（前10行存在多处或跨行合并单元格，可能是多行表头、包含3个计算公式）",
-       NEEDS_WORK, MEDIUM},
+       models::NEEDS_WORK, models::MEDIUM},
       {"spreadsheet with title rows only",
        with({},
             [](Doc& d) {
               d.path = "/资料/台账.xlsx";
               d.warnings = {"正式表头前存在合并标题、说明或空行"};
             }),
-       "Excel表头前有标题或说明（正式表头前存在合并标题、说明或空行）", NEEDS_WORK, LOW},
+       "Excel表头前有标题或说明（正式表头前存在合并标题、说明或空行）", models::NEEDS_WORK,
+       models::LOW},
       {"presentation",
        with({},
             [](Doc& d) {
               d.path = "/资料/介绍.pptx",
               d.warnings = {"2页包含表格、图表或组合对象", "1页存在复杂图文混排"};
             }),
-       "PPT排版较复杂（2页包含表格、图表或组合对象、1页存在复杂图文混排）", NEEDS_WORK, MEDIUM},
+       "PPT排版较复杂（2页包含表格、图表或组合对象、1页存在复杂图文混排）", models::NEEDS_WORK,
+       models::MEDIUM},
       {"warnings of other types are ignored",
-       with({}, [](Doc& d) { d.warnings = {"包含3个计算公式"}; }), "", READY, ""},
+       with({}, [](Doc& d) { d.warnings = {"包含3个计算公式"}; }), "", models::READY, ""},
       // Rules 15-16: sensitive information.
       {"phone only", with({}, [](Doc& d) { d.text = "联系电话13812345678"; }),
-       "包含联系方式，建议确认展示范围", READY, LOW},
+       "包含联系方式，建议确认展示范围", models::READY, models::LOW},
       {"phone and id",
        with({}, [](Doc& d) { d.text = "电话13812345678，身份证11010519491231002X"; }),
-       "可能包含敏感信息", NEEDS_WORK, MEDIUM},
+       "可能包含敏感信息", models::NEEDS_WORK, models::MEDIUM},
       // Findings keep the rule order.
       {"several findings",
        with({},
@@ -209,9 +211,9 @@ TEST(InitialFindings, Rules) {
             }),
        "有效内容过少；超过5年未更新；文件名称或归档位置不清楚；附件/模板资料，建议单独管理；"
        "包含联系方式，建议确认展示范围",
-       NEEDS_WORK, MEDIUM},
+       models::NEEDS_WORK, models::MEDIUM},
   };
-  const Instant now = parse_iso_datetime(NOW);
+  const calendar::Instant now = calendar::parse_iso_datetime(NOW);
   for (const RuleCase& c : cases) {
     const Findings f = initial_findings(input(c.doc), now);
     EXPECT_EQ(joined(f.issues), c.issues) << c.what;
@@ -222,7 +224,7 @@ TEST(InitialFindings, Rules) {
 }
 
 TEST(InitialFindings, KeepsTheSensitiveResultWhicheverRuleApplies) {
-  const Instant now = parse_iso_datetime(NOW);
+  const calendar::Instant now = calendar::parse_iso_datetime(NOW);
   Doc contact;
   contact.text = "13812345678 与 13987654321";
   EXPECT_EQ(initial_findings(input(contact), now).sensitive_risks,
@@ -239,7 +241,7 @@ TEST(InitialFindings, KeepsTheSensitiveResultWhicheverRuleApplies) {
 TEST(InitialFindings, MalformedModificationTimeIsAValueError) {
   Doc d;
   d.modified_at = "yesterday";
-  EXPECT_THROW(initial_findings(input(d), parse_iso_datetime(NOW)), ValueError);
+  EXPECT_THROW(initial_findings(input(d), calendar::parse_iso_datetime(NOW)), ValueError);
 }
 
 TEST(GarbledRatio, CountsSuspiciousAmongNonSpaceCharacters) {
@@ -280,7 +282,7 @@ TEST(GarbledRatio, AgreesWithTheCharacterDatabaseOnEveryCodePoint) {
 }
 
 TEST(AgeInYears, WholeDaysOverDaysPerYear) {
-  const Instant now = parse_iso_datetime(NOW);
+  const calendar::Instant now = calendar::parse_iso_datetime(NOW);
   EXPECT_DOUBLE_EQ(age_in_years("2019-06-01T00:00:00+08:00", now), 1827 / 365.25);
   // The part of a day is dropped.
   EXPECT_DOUBLE_EQ(age_in_years("2019-06-01T00:01:00+08:00", now), 1826 / 365.25);
@@ -338,20 +340,20 @@ TEST(IsAttachmentOrTemplate, StemContainsTheMark) {
 }
 
 TEST(ParseIsoDatetime, Forms) {
-  const Instant t = parse_iso_datetime("2024-03-05T14:07:09+08:00");
-  EXPECT_EQ(parse_iso_datetime("2024-03-05T06:07:09Z"), t);
-  EXPECT_EQ(parse_iso_datetime("2024-03-05 06:07:09"), t);
-  EXPECT_EQ(parse_iso_datetime("20240305T140709+0800"), t);
-  EXPECT_EQ(parse_iso_datetime("2024-03-05T14:07:09.250+08:00") - t,
+  const calendar::Instant t = calendar::parse_iso_datetime("2024-03-05T14:07:09+08:00");
+  EXPECT_EQ(calendar::parse_iso_datetime("2024-03-05T06:07:09Z"), t);
+  EXPECT_EQ(calendar::parse_iso_datetime("2024-03-05 06:07:09"), t);
+  EXPECT_EQ(calendar::parse_iso_datetime("20240305T140709+0800"), t);
+  EXPECT_EQ(calendar::parse_iso_datetime("2024-03-05T14:07:09.250+08:00") - t,
             std::chrono::milliseconds(250));
-  EXPECT_EQ(parse_iso_datetime("2024-03-05") + std::chrono::hours(6) + std::chrono::minutes(7) +
-                std::chrono::seconds(9),
+  EXPECT_EQ(calendar::parse_iso_datetime("2024-03-05") + std::chrono::hours(6) +
+                std::chrono::minutes(7) + std::chrono::seconds(9),
             t);
   for (const char* bad : {"2024-02-30T00:00:00", "2024-03-05T24:00:00", "2024-03-05T1:00",
                           "2024-03-05T10:00:00+25:00", "2024/03/05", "2024-03-05T10:00:00 "}) {
-    EXPECT_THROW(parse_iso_datetime(bad), ValueError) << bad;
+    EXPECT_THROW(calendar::parse_iso_datetime(bad), ValueError) << bad;
   }
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

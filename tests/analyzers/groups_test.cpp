@@ -13,7 +13,7 @@
 #include "tests/analyzers/analysis_items.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 using testing::Doc;
@@ -164,7 +164,9 @@ TEST(ChoosePrimary, ScoresInOrder) {
     std::vector<Doc> docs;
     size_t primary;
   } cases[] = {
-      {"readable beats unreadable", {with(base, [](Doc& d) { d.status = SPECIAL; }), older}, 1},
+      {"readable beats unreadable",
+       {with(base, [](Doc& d) { d.status = models::SPECIAL; }), older},
+       1},
       {"no copy mark beats a copy mark",
        {with(base, [](Doc& d) { d.path = "/资料/b/报告 COPY.docx"; }), older},
        1},
@@ -265,4 +267,4 @@ TEST(FindVersionGroups, Cases) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

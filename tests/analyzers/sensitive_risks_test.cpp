@@ -8,7 +8,7 @@
 
 #include "quorvane/pattern/pattern.h"
 
-namespace quorvane {
+namespace quorvane::analyzers {
 namespace {
 
 // A Luhn-valid 16-digit number, and one that is not.
@@ -248,4 +248,4 @@ TEST(HighImpact, FiveKindsAreHighImpactTwoAreContactDetails) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::analyzers

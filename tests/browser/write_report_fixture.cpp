@@ -17,7 +17,7 @@
 
 namespace {
 
-using quorvane::FileRecord;
+using quorvane::models::FileRecord;
 
 FileRecord record(std::string path, std::string type, const char* parse, const char* use,
                   std::string issues, int64_t length, int64_t size) {
@@ -33,39 +33,47 @@ FileRecord record(std::string path, std::string type, const char* parse, const c
   return r;
 }
 
-quorvane::ScanResult fixture() {
+quorvane::scanner::ScanResult fixture() {
   using namespace quorvane;
-  std::vector<FileRecord> records = {
-      record("<img src=x onerror=alert(1)>.txt", "文本", DIRECT, NEEDS_WORK,
+  std::vector<models::FileRecord> records = {
+      record("<img src=x onerror=alert(1)>.txt", "文本", models::DIRECT, models::NEEDS_WORK,
              "内容较短；文件名称或归档位置不清楚", 120, 2048),
-      record("人事/员工手册V1.docx", "Word", DIRECT, NOT_READY, "疑似存在多个版本；超过3年未更新",
-             8200, 180000),
-      record("人事/员工手册V2.docx", "Word", DIRECT, NEEDS_WORK, "疑似存在多个版本", 8600, 190000),
-      record("人事/员工手册V3（2026正式版）.docx", "Word", DIRECT, READY, "", 9100, 200000),
-      record("人事/花名册.xlsx", "Excel", DIRECT, NEEDS_WORK,
+      record("人事/员工手册V1.docx", "Word", models::DIRECT, models::NOT_READY,
+             "疑似存在多个版本；超过3年未更新", 8200, 180000),
+      record("人事/员工手册V2.docx", "Word", models::DIRECT, models::NEEDS_WORK, "疑似存在多个版本",
+             8600, 190000),
+      record("人事/员工手册V3（2026正式版）.docx", "Word", models::DIRECT, models::READY, "", 9100,
+             200000),
+      record("人事/花名册.xlsx", "Excel", models::DIRECT, models::NEEDS_WORK,
              "可能包含敏感信息；Excel表头前有标题或说明", 3400, 64000),
-      record("制度/差旅报销制度.pdf", "PDF", DIRECT, READY, "", 2600, 420000),
-      record("制度/考勤制度（旧）.doc", "Word（旧格式）", SPECIAL, NOT_READY,
+      record("制度/差旅报销制度.pdf", "PDF", models::DIRECT, models::READY, "", 2600, 420000),
+      record("制度/考勤制度（旧）.doc", "Word（旧格式）", models::SPECIAL, models::NOT_READY,
              "旧版Office格式，建议转换", 0, 56000),
-      record("制度/扫描件/合同扫描.pdf", "PDF", SPECIAL, NOT_READY, "疑似扫描文件", 0, 5200000),
-      record("制度/扫描件/合同扫描2.pdf", "PDF", SPECIAL, NOT_READY, "疑似扫描文件", 0, 4800000),
-      record("销售/客户名单.xlsx", "Excel", DIRECT, NEEDS_WORK, "可能包含敏感信息；Excel排版较复杂",
-             12800, 98000),
-      record("销售/产品介绍.pptx", "PPT", DIRECT, NEEDS_WORK, "PPT排版较复杂", 1500, 3500000),
-      record("销售/报价单模板.xlsx", "Excel", DIRECT, NEEDS_WORK, "附件/模板资料，建议单独管理",
-             300, 24000),
-      record("新建文档.docx", "Word", DIRECT, NEEDS_WORK, "内容较短；文件名称或归档位置不清楚", 40,
-             12000),
-      record("资料1.docx", "Word", DIRECT, NEEDS_WORK,
+      record("制度/扫描件/合同扫描.pdf", "PDF", models::SPECIAL, models::NOT_READY, "疑似扫描文件",
+             0, 5200000),
+      record("制度/扫描件/合同扫描2.pdf", "PDF", models::SPECIAL, models::NOT_READY, "疑似扫描文件",
+             0, 4800000),
+      record("销售/客户名单.xlsx", "Excel", models::DIRECT, models::NEEDS_WORK,
+             "可能包含敏感信息；Excel排版较复杂", 12800, 98000),
+      record("销售/产品介绍.pptx", "PPT", models::DIRECT, models::NEEDS_WORK, "PPT排版较复杂", 1500,
+             3500000),
+      record("销售/报价单模板.xlsx", "Excel", models::DIRECT, models::NEEDS_WORK,
+             "附件/模板资料，建议单独管理", 300, 24000),
+      record("新建文档.docx", "Word", models::DIRECT, models::NEEDS_WORK,
+             "内容较短；文件名称或归档位置不清楚", 40, 12000),
+      record("资料1.docx", "Word", models::DIRECT, models::NEEDS_WORK,
              "没有读取到有效内容；文件名称或归档位置不清楚", 0, 9000),
-      record("资料2.docx", "Word", DIRECT, NEEDS_WORK, "有效内容过少；文件名称或归档位置不清楚", 15,
-             9000),
-      record("最终版.docx", "Word", DIRECT, NEEDS_WORK, "文件名称或归档位置不清楚", 700, 15000),
-      record("备份/员工手册V2 - 副本.docx", "Word", DIRECT, NOT_READY,
+      record("资料2.docx", "Word", models::DIRECT, models::NEEDS_WORK,
+             "有效内容过少；文件名称或归档位置不清楚", 15, 9000),
+      record("最终版.docx", "Word", models::DIRECT, models::NEEDS_WORK, "文件名称或归档位置不清楚",
+             700, 15000),
+      record("备份/员工手册V2 - 副本.docx", "Word", models::DIRECT, models::NOT_READY,
              "完全重复资料（不建议重复入库）", 8600, 190000),
-      record("技术/接口说明.md", "文本", DIRECT, READY, "", 5400, 30000),
-      record("技术/架构图.vsdx", "其他", UNAVAILABLE, NOT_READY, "暂不支持读取该格式", 0, 800000),
-      record("乱码说明.txt", "文本", DIRECT, NEEDS_WORK, "疑似乱码或读取异常", 900, 4000),
+      record("技术/接口说明.md", "文本", models::DIRECT, models::READY, "", 5400, 30000),
+      record("技术/架构图.vsdx", "其他", models::UNAVAILABLE, models::NOT_READY,
+             "暂不支持读取该格式", 0, 800000),
+      record("乱码说明.txt", "文本", models::DIRECT, models::NEEDS_WORK, "疑似乱码或读取异常", 900,
+             4000),
   };
   records[1].version_group = "版本组001";
   records[2].version_group = "版本组001";
@@ -79,7 +87,7 @@ quorvane::ScanResult fixture() {
   records[8].parse_issue = "疑似扫描文件，未读取到文字层";
   records[8].document_scale = 9;
 
-  ScanResult result;
+  scanner::ScanResult result;
   result.root = "/data/<b>&amp;";
   result.records = std::move(records);
   result.knowledge_base_plans = {
@@ -88,7 +96,7 @@ quorvane::ScanResult fixture() {
       {"销售与客户知识库", "产品介绍、报价模板和客户资料。", 4, "含客户信息，需要限制访问范围。",
        "可能包含敏感信息"},
       {"<i>技术文档</i>库", "接口说明 & 架构资料", 2, "\"部分格式\"暂不支持", "'需要转换'"},
-      {PENDING, "暂时无法判断用途的资料。", 8, "文件名称不清楚。", "命名或归档不清楚"},
+      {models::PENDING, "暂时无法判断用途的资料。", 8, "文件名称不清楚。", "命名或归档不清楚"},
   };
   return result;
 }

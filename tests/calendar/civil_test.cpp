@@ -6,7 +6,7 @@
 
 #include "quorvane/errors.h"
 
-namespace quorvane {
+namespace quorvane::calendar {
 namespace {
 
 TEST(Civil, DayCountsRoundTrip) {
@@ -59,4 +59,4 @@ TEST_F(InZone, YearsBeyond9999AreRefused) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::calendar

@@ -28,8 +28,8 @@ TEST(ExportScanResult, WritesTheReportAndBothWorkbooks) {
   EXPECT_EQ(paths.rectification, absolute / fs::path(u8"文档整改清单.xlsx"));
   EXPECT_EQ(paths.inventory, absolute / fs::path(u8"完整文档台账.xlsx"));
   EXPECT_TRUE(fs::is_regular_file(paths.report));
-  EXPECT_NO_THROW(xlsx::Workbook{paths.rectification});
-  EXPECT_NO_THROW(xlsx::Workbook{paths.inventory});
+  EXPECT_NO_THROW(parsers::xlsx::Workbook{paths.rectification});
+  EXPECT_NO_THROW(parsers::xlsx::Workbook{paths.inventory});
   // Nothing but the three files.
   EXPECT_EQ(std::distance(fs::directory_iterator(absolute), fs::directory_iterator()), 3);
 }

@@ -50,7 +50,7 @@ TEST(SanitizeFolderName, MakesANameEveryFileSystemTakes) {
 }
 
 // The time stamp of `epoch_seconds` as the output folder carries it.
-std::string stamp(int64_t epoch_seconds) { return stamp_text(epoch_seconds); }
+std::string stamp(int64_t epoch_seconds) { return calendar::stamp_text(epoch_seconds); }
 
 TEST(BuildOutputFolder, NamesAFreshFolderBesideTheScannedOne) {
   TempDir dir;

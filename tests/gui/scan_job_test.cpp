@@ -56,15 +56,15 @@ TEST(ProgressPercent, MapsScannerReportsToPercents) {
   }
 }
 
-ScanResult result_with(int total, int ready, const std::vector<std::string>& plan_names) {
-  ScanResult result;
+scanner::ScanResult result_with(int total, int ready, const std::vector<std::string>& plan_names) {
+  scanner::ScanResult result;
   for (int i = 0; i < total; ++i) {
-    FileRecord record;
-    record.use_status = i < ready ? READY : NEEDS_WORK;
+    models::FileRecord record;
+    record.use_status = i < ready ? models::READY : models::NEEDS_WORK;
     result.records.push_back(record);
   }
   for (const std::string& name : plan_names) {
-    KnowledgeBasePlan plan;
+    models::KnowledgeBasePlan plan;
     plan.name = name;
     result.knowledge_base_plans.push_back(plan);
   }
@@ -80,7 +80,7 @@ TEST(ResultSummary, CountsRateAndPlans) {
   } cases[] = {
       {8,
        1,
-       {"制度流程库", PENDING},  // 12.5 rounds to the even 12
+       {"制度流程库", models::PENDING},  // 12.5 rounds to the even 12
        "共检查 8 份资料   ·   可直接使用 12%   ·   需要处理 7 份   ·   建议规划 1 个知识库"},
       {8,
        3,
@@ -100,7 +100,7 @@ TEST(ResultSummary, CountsRateAndPlans) {
        "共检查 200 份资料   ·   可直接使用 2%   ·   需要处理 197 份   ·   建议规划 0 个知识库"},
       {0,
        0,
-       {PENDING},
+       {models::PENDING},
        "共检查 0 份资料   ·   可直接使用 0%   ·   需要处理 0 份   ·   建议规划 0 个知识库"},
   };
   for (const Case& c : cases) {

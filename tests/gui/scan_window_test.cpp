@@ -232,12 +232,12 @@ TEST(ScanWindow, SummaryLineRoundsTheDirectRateHalfToEven) {
     SCOPED_TRACE(c.summary);
     ScanComplete complete;
     for (int i = 0; i < c.total; ++i) {
-      FileRecord record;
-      record.use_status = i < c.ready ? READY : NOT_READY;
+      models::FileRecord record;
+      record.use_status = i < c.ready ? models::READY : models::NOT_READY;
       complete.result.records.push_back(record);
     }
-    for (const char* name : {"制度流程库", PENDING}) {
-      KnowledgeBasePlan plan;
+    for (const char* name : {"制度流程库", models::PENDING}) {
+      models::KnowledgeBasePlan plan;
       plan.name = name;
       complete.result.knowledge_base_plans.push_back(plan);
     }

@@ -10,7 +10,7 @@
 #include "quorvane/errors.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::models {
 namespace {
 
 using testing::TempDir;
@@ -136,4 +136,4 @@ TEST(ToDict, FieldsInOrder) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::models

@@ -10,7 +10,7 @@
 #include "tests/parsers/package_builder.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 namespace {
 
 using testing::docx_members;
@@ -71,7 +71,7 @@ TEST(DocxReader, ParagraphsInOrderThenTableCells) {
   TempDir dir;
   const ParseResult result = parse_docx_body(dir, "报告.DOCX", body);
   const std::string text = "第一段\n甲\t乙\n丙\n链接插入\n控件段落\n正文\nA1\nB1\nB1第二行\n内嵌";
-  EXPECT_EQ(result.status, DIRECT);
+  EXPECT_EQ(result.status, models::DIRECT);
   EXPECT_EQ(result.text, text);
   EXPECT_EQ(result.content_length, text::count_content_characters(text));
   EXPECT_EQ(result.document_scale, 0);
@@ -103,7 +103,7 @@ TEST(DocxReader, StrictNamespaceAndEmptyDocument) {
   EXPECT_EQ(parse_document(strict).text, "严格");
 
   const ParseResult empty = parse_docx_body(dir, "empty.docx", "");
-  EXPECT_EQ(empty.status, DIRECT);
+  EXPECT_EQ(empty.status, models::DIRECT);
   EXPECT_EQ(empty.text, "");
   EXPECT_EQ(empty.content_length, 0);
 }
@@ -118,7 +118,7 @@ TEST(DocxReader, ZipBombDocumentIsStreamed) {
   const auto path = dir.path() / "bomb.docx";
   write_zip(path, members);
   const ParseResult result = parse_document(path);
-  EXPECT_EQ(result.status, DIRECT);
+  EXPECT_EQ(result.status, models::DIRECT);
   EXPECT_EQ(result.text, "结尾");
 }
 
@@ -151,7 +151,7 @@ TEST(DocxReader, DamagedFilesBecomeFailureTexts) {
     const auto path = dir.path() / (std::string(c.name) + ".docx");
     write_zip(path, c.members);
     const ParseResult result = parse_document(path);
-    EXPECT_EQ(result.status, SPECIAL) << c.name;
+    EXPECT_EQ(result.status, models::SPECIAL) << c.name;
     EXPECT_EQ(result.issue, c.issue) << c.name;
     EXPECT_EQ(result.text, "") << c.name;
     EXPECT_EQ(result.content_length, 0) << c.name;
@@ -169,10 +169,10 @@ TEST(DocxReader, DamagedFilesBecomeFailureTexts) {
   };
   for (const auto& [name, content] : raw) {
     const ParseResult result = parse_document(dir.write(name, content));
-    EXPECT_EQ(result.status, SPECIAL) << name;
+    EXPECT_EQ(result.status, models::SPECIAL) << name;
     EXPECT_EQ(result.issue, damaged + "BadZipFile）") << name;
   }
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::parsers

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quorvane {
+namespace quorvane::parsers {
 namespace {
 
 TEST(DeclaresEncryption, OnlyTrailerEntriesCount) {
@@ -56,4 +56,4 @@ TEST(DeclaresEncryption, FloodsOfCandidatesStayWithinTheBudget) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::parsers

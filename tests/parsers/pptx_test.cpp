@@ -10,7 +10,7 @@
 #include "tests/parsers/package_builder.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 namespace {
 
 using testing::chart_shape;
@@ -40,7 +40,7 @@ TEST(PptxReader, CrowdedAndMixedSlide) {
   for (const char* text : {"一", "二", "三", "四", "五"}) shapes += text_shape(text);
   shapes += text_shape("   ") + picture_shape() + picture_shape();
   const ParseResult result = parse_slides(dir, {slide_xml(shapes)});
-  EXPECT_EQ(result.status, DIRECT);
+  EXPECT_EQ(result.status, models::DIRECT);
   EXPECT_EQ(result.text, "一\n二\n三\n四\n五");
   EXPECT_EQ(result.content_length, 5);
   EXPECT_EQ(result.document_scale, 1);
@@ -103,7 +103,7 @@ TEST(PptxReader, SlidesFollowThePresentationOrder) {
   EXPECT_EQ(parse_document(path).text, "第二页\n第一页");
 
   const ParseResult empty = parse_slides(dir, {});
-  EXPECT_EQ(empty.status, DIRECT);
+  EXPECT_EQ(empty.status, models::DIRECT);
   EXPECT_EQ(empty.document_scale, 0);
   EXPECT_EQ(empty.scale_unit, "页");
   EXPECT_EQ(empty.text, "");
@@ -153,7 +153,7 @@ TEST(PptxReader, DamagedPresentationsBecomeFailureTexts) {
     const auto path = dir.path() / (std::string(c.name) + ".pptx");
     write_zip(path, c.members);
     const ParseResult result = parse_document(path);
-    EXPECT_EQ(result.status, SPECIAL) << c.name;
+    EXPECT_EQ(result.status, models::SPECIAL) << c.name;
     EXPECT_EQ(result.issue, c.issue) << c.name;
   }
   const ParseResult encrypted = parse_document(dir.write(
@@ -162,4 +162,4 @@ TEST(PptxReader, DamagedPresentationsBecomeFailureTexts) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::parsers

@@ -11,7 +11,7 @@
 #include "tests/support/pdf_writer.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 namespace {
 
 using testing::make_pdf;
@@ -28,19 +28,20 @@ struct TextCase {
 TEST(ParseText, EncodingsAndZeroByteCheck) {
   const std::string late_zero = std::string(5000, 'a') + std::string(1, '\0') + "b";
   const TextCase cases[] = {
-      {"empty.txt", "", DIRECT, "", ""},
-      {"utf8.txt", "报告 ok", DIRECT, "", "报告 ok"},
-      {"bom.txt", "\xEF\xBB\xBF报告", DIRECT, "", "报告"},
-      {"two-boms.txt", "\xEF\xBB\xBF\xEF\xBB\xBFx", DIRECT, "", "\uFEFFx"},
-      {"gbk.txt", "\xb1\xa8\xb8\xe6", DIRECT, "", "报告"},
-      {"utf16le-bom.txt", std::string("\xFF\xFE\xa5\x62\x4a\x54", 6), DIRECT, "", "报告"},
-      {"utf16be-bom.txt", std::string("\xFE\xFF\x62\xa5\x54\x4a", 6), DIRECT, "", "报告"},
-      {"utf16-no-bom.txt", std::string("a\0b\0", 4), SPECIAL, "文字编码异常，建议重新保存文件", ""},
-      {"only-bom.txt", "\xFF\xFE", DIRECT, "", ""},
-      {"late-zero.txt", late_zero, DIRECT, "", late_zero},
-      {"crlf.md", "a\r\nb\r\n", DIRECT, "", "a\r\nb\r\n"},
+      {"empty.txt", "", models::DIRECT, "", ""},
+      {"utf8.txt", "报告 ok", models::DIRECT, "", "报告 ok"},
+      {"bom.txt", "\xEF\xBB\xBF报告", models::DIRECT, "", "报告"},
+      {"two-boms.txt", "\xEF\xBB\xBF\xEF\xBB\xBFx", models::DIRECT, "", "\uFEFFx"},
+      {"gbk.txt", "\xb1\xa8\xb8\xe6", models::DIRECT, "", "报告"},
+      {"utf16le-bom.txt", std::string("\xFF\xFE\xa5\x62\x4a\x54", 6), models::DIRECT, "", "报告"},
+      {"utf16be-bom.txt", std::string("\xFE\xFF\x62\xa5\x54\x4a", 6), models::DIRECT, "", "报告"},
+      {"utf16-no-bom.txt", std::string("a\0b\0", 4), models::SPECIAL,
+       "文字编码异常，建议重新保存文件", ""},
+      {"only-bom.txt", "\xFF\xFE", models::DIRECT, "", ""},
+      {"late-zero.txt", late_zero, models::DIRECT, "", late_zero},
+      {"crlf.md", "a\r\nb\r\n", models::DIRECT, "", "a\r\nb\r\n"},
       // Invalid in UTF-8 and GB18030, odd length for UTF-16.
-      {"garbage.txt", "\x80\xFF\xFE", SPECIAL, "文字编码异常，建议重新保存文件", ""},
+      {"garbage.txt", "\x80\xFF\xFE", models::SPECIAL, "文字编码异常，建议重新保存文件", ""},
   };
   TempDir dir;
   for (const TextCase& c : cases) {
@@ -56,7 +57,7 @@ TEST(ParseText, EncodingsAndZeroByteCheck) {
 TEST(ParseText, ContentLengthCountsContentCharacters) {
   TempDir dir;
   const ParseResult r = parse_document(dir.write("说明.Md", "ab，cd 12 。ＡＢ"));
-  EXPECT_EQ(r.status, DIRECT);
+  EXPECT_EQ(r.status, models::DIRECT);
   EXPECT_EQ(r.content_length, 6);
 }
 
@@ -66,14 +67,14 @@ TEST(ParseDocument, DispatchByExtension) {
     const char* status;
     const char* issue;
   } cases[] = {
-      {"旧合同.doc", SPECIAL, "旧版Office文件，建议转换为常用格式"},
-      {"OLD.PPT", SPECIAL, "旧版Office文件，建议转换为常用格式"},
-      {"a.xls", SPECIAL, "旧版Office文件，建议转换为常用格式"},
-      {"数据.csv", UNAVAILABLE, "第一版暂不支持读取此类文件"},
-      {"Makefile", UNAVAILABLE, "第一版暂不支持读取此类文件"},
-      {"ends-with-dot.", UNAVAILABLE, "第一版暂不支持读取此类文件"},
-      {".txt", UNAVAILABLE, "第一版暂不支持读取此类文件"},
-      {"photo.jpg", UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {"旧合同.doc", models::SPECIAL, "旧版Office文件，建议转换为常用格式"},
+      {"OLD.PPT", models::SPECIAL, "旧版Office文件，建议转换为常用格式"},
+      {"a.xls", models::SPECIAL, "旧版Office文件，建议转换为常用格式"},
+      {"数据.csv", models::UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {"Makefile", models::UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {"ends-with-dot.", models::UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {".txt", models::UNAVAILABLE, "第一版暂不支持读取此类文件"},
+      {"photo.jpg", models::UNAVAILABLE, "第一版暂不支持读取此类文件"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -87,7 +88,7 @@ TEST(ParseDocument, DispatchByExtension) {
 TEST(ParseDocument, MissingFileIsDamaged) {
   TempDir dir;
   const ParseResult r = parse_document(dir.path() / "gone.txt");
-  EXPECT_EQ(r.status, SPECIAL);
+  EXPECT_EQ(r.status, models::SPECIAL);
   EXPECT_EQ(r.issue, "文件可能损坏或格式异常（FileNotFoundError）");
 }
 
@@ -100,7 +101,7 @@ TEST(ParseDocument, UnreadableFileIsAccessRefused) {
     GTEST_SKIP() << "permissions are not enforced for this user";
   }
   const ParseResult r = parse_document(path);
-  EXPECT_EQ(r.status, SPECIAL);
+  EXPECT_EQ(r.status, models::SPECIAL);
   EXPECT_EQ(r.issue, "文件无法访问，请检查权限或是否被占用");
 }
 
@@ -175,14 +176,14 @@ TEST(ParsePdf, ScanCheckThresholds) {
   } cases[] = {
       // Three pages need 30 content characters.
       {{std::string(10, 'a'), std::string(10, 'b'), std::string(9, 'c')},
-       SPECIAL,
+       models::SPECIAL,
        "疑似扫描文件，需要先识别文字",
        29},
-      {{std::string(10, 'a'), std::string(10, 'b'), std::string(10, 'c')}, DIRECT, "", 30},
+      {{std::string(10, 'a'), std::string(10, 'b'), std::string(10, 'c')}, models::DIRECT, "", 30},
       // One page needs 20.
-      {{std::string(19, 'a')}, SPECIAL, "疑似扫描文件，需要先识别文字", 19},
-      {{std::string(20, 'a')}, DIRECT, "", 20},
-      {{""}, SPECIAL, "疑似扫描文件，需要先识别文字", 0},
+      {{std::string(19, 'a')}, models::SPECIAL, "疑似扫描文件，需要先识别文字", 19},
+      {{std::string(20, 'a')}, models::DIRECT, "", 20},
+      {{""}, models::SPECIAL, "疑似扫描文件，需要先识别文字", 0},
   };
   TempDir dir;
   int n = 0;
@@ -201,7 +202,7 @@ TEST(ParsePdf, PageTextsAreJoinedInOrder) {
   TempDir dir;
   const ParseResult r = parse_document(
       dir.write("a.pdf", make_pdf({"first page text here", "", "second page with more words"})));
-  EXPECT_EQ(r.status, DIRECT);
+  EXPECT_EQ(r.status, models::DIRECT);
   EXPECT_EQ(r.text, "first page text here\nsecond page with more words");
 }
 
@@ -239,7 +240,7 @@ TEST(ParsePdf, FailedPagesAfterTheScanCheck) {
   TempDir dir;
   for (const Case& c : cases) {
     const ParseResult r = parse_document(dir.write(c.name, pdf_with_one_missing_page(c.pages)));
-    EXPECT_EQ(r.status, SPECIAL) << c.name;
+    EXPECT_EQ(r.status, models::SPECIAL) << c.name;
     EXPECT_EQ(r.issue, c.issue) << c.name;
     EXPECT_EQ(r.text, c.text) << c.name;
     EXPECT_EQ(r.content_length, static_cast<int64_t>(c.text.size()) - 1) << c.name;
@@ -262,7 +263,7 @@ TEST(ParsePdf, DamagedFilesBecomeFailureTexts) {
   };
   for (const auto& c : cases) {
     const ParseResult r = parse_document(dir.write(c.name, c.bytes));
-    EXPECT_EQ(r.status, SPECIAL) << c.name;
+    EXPECT_EQ(r.status, models::SPECIAL) << c.name;
     EXPECT_NE(r.issue, "") << c.name;
     EXPECT_EQ(r.issue.find("文件读取异常"), std::string::npos) << c.name << r.issue;
   }
@@ -274,7 +275,7 @@ TEST(ParsePdf, ChineseInAStandardFontThatIsNotEmbedded) {
   // without it the page reads as a scan.
   const ParseResult r = parse_document(std::filesystem::path(QUORVANE_SOURCE_DIR) /
                                        "tests/fixtures/cjk_font_not_embedded.pdf");
-  EXPECT_EQ(r.status, DIRECT) << r.issue;
+  EXPECT_EQ(r.status, models::DIRECT) << r.issue;
   // The line breaks between the two lines are the PDF library's.
   EXPECT_TRUE(r.text.starts_with("关于做好年度预算编制工作的通知\n")) << r.text;
   EXPECT_TRUE(r.text.ends_with("\n各部门应于三月底前提交本部门预算草案。")) << r.text;
@@ -313,12 +314,12 @@ TEST(ParsePdf, EncryptionThePdfLibraryCannotApplyIsStillEncryption) {
   for (const auto& c : cases) {
     const ParseResult r = parse_document(dir.write(c.name, c.bytes));
     if (c.encrypted) {
-      EXPECT_EQ(r.status, SPECIAL) << c.name;
+      EXPECT_EQ(r.status, models::SPECIAL) << c.name;
       EXPECT_EQ(r.issue, "文件已加密，需要提供可读取版本") << c.name;
       EXPECT_EQ(r.document_scale, 0) << c.name;
       EXPECT_EQ(r.text, "") << c.name;
     } else {
-      EXPECT_EQ(r.status, DIRECT) << c.name << r.issue;
+      EXPECT_EQ(r.status, models::DIRECT) << c.name << r.issue;
     }
   }
 }
@@ -341,11 +342,11 @@ TEST(ParsePdf, EncryptedFiles) {
     GTEST_SKIP() << "qpdf is not installed";
   }
   const ParseResult readable = parse_document(open);
-  EXPECT_EQ(readable.status, DIRECT);
+  EXPECT_EQ(readable.status, models::DIRECT);
   EXPECT_EQ(readable.text, "readable text for the whole page");
 
   const ParseResult refused = parse_document(locked);
-  EXPECT_EQ(refused.status, SPECIAL);
+  EXPECT_EQ(refused.status, models::SPECIAL);
   EXPECT_EQ(refused.issue, "文件已加密，需要提供可读取版本");
   EXPECT_EQ(refused.document_scale, 0);
   EXPECT_EQ(refused.scale_unit, "");
@@ -353,4 +354,4 @@ TEST(ParsePdf, EncryptedFiles) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::parsers

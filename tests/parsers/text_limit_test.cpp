@@ -13,7 +13,7 @@
 #include "tests/parsers/package_builder.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 namespace {
 
 using testing::TempDir;
@@ -111,7 +111,7 @@ TEST(TextLimit, TextBombsAreRefusedWhileTheTextGrows) {
     const auto path = dir.path() / bomb.file_name;
     write_zip(path, bomb.members);
     const ParseResult result = parse_document(path);
-    EXPECT_EQ(result.status, SPECIAL);
+    EXPECT_EQ(result.status, models::SPECIAL);
     EXPECT_EQ(result.issue, "文件读取异常（TextLimitError）");
     std::filesystem::remove(path);
   }
@@ -124,4 +124,4 @@ TEST(TextLimit, TextBombsAreRefusedWhileTheTextGrows) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::parsers

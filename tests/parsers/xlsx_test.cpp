@@ -15,7 +15,7 @@
 #include "tests/parsers/package_builder.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::parsers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,7 +70,7 @@ TEST_F(OpenpyxlWorkbooks, EveryValueForm) {
       "2024-01-05 00:00:00\n2024-01-05 13:30:15.500000\n13:30:00\n2024-01-06 00:00:00\n0.3\n"
       "=SUM(B1:C1)\n123456789012\n-0.25\n1.5e-07\n1.234567890123457e+19\n"
       "第二页\n甲\n丙";
-  EXPECT_EQ(result.status, DIRECT);
+  EXPECT_EQ(result.status, models::DIRECT);
   EXPECT_EQ(result.text, text);
   EXPECT_EQ(result.content_length, text::count_content_characters(text));
   EXPECT_EQ(result.document_scale, 2);
@@ -84,10 +84,10 @@ TEST_F(OpenpyxlWorkbooks, EveryValueForm) {
   std::vector<xlsx::Row> rows;
   workbook.read_rows(0, [&rows](const xlsx::Row& row) { rows.push_back(row); });
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[1].cells[2], (Cell{3, CellKind::kBoolean, "True"}));
-  EXPECT_EQ(rows[1].cells[4], (Cell{5, CellKind::kError, "#DIV/0!"}));
-  EXPECT_EQ(rows[2].cells[2], (Cell{3, CellKind::kDateTime, "13:30:00"}));
-  EXPECT_EQ(rows[3].cells[0], (Cell{1, CellKind::kFormula, "=SUM(B1:C1)"}));
+  EXPECT_EQ(rows[1].cells[2], (xlsx::Cell{3, xlsx::CellKind::kBoolean, "True"}));
+  EXPECT_EQ(rows[1].cells[4], (xlsx::Cell{5, xlsx::CellKind::kError, "#DIV/0!"}));
+  EXPECT_EQ(rows[2].cells[2], (xlsx::Cell{3, xlsx::CellKind::kDateTime, "13:30:00"}));
+  EXPECT_EQ(rows[3].cells[0], (xlsx::Cell{1, xlsx::CellKind::kFormula, "=SUM(B1:C1)"}));
   workbook.close();
   EXPECT_THROW(workbook.read_rows(0, [](const xlsx::Row&) {}), ValueError);
 
@@ -125,7 +125,7 @@ TEST_F(OpenpyxlWorkbooks, LayoutWarnings) {
   };
   for (const auto& c : cases) {
     const ParseResult result = parse_document(fixture(c.file));
-    EXPECT_EQ(result.status, DIRECT) << c.file;
+    EXPECT_EQ(result.status, models::DIRECT) << c.file;
     EXPECT_EQ(result.layout_warnings, c.warnings) << c.file;
   }
   const ParseResult formulas = parse_document(fixture("formulas.xlsx"));
@@ -180,36 +180,36 @@ TEST(XlsxReader, HandBuiltValueForms) {
 
   const std::vector<xlsx::Row> expected = {
       {1,
-       {{1, CellKind::kText, "普通"},
-        {2, CellKind::kText, "富 文本"},
-        {3, CellKind::kText, "内联"},
-        {4, CellKind::kText, "结果"},
-        {5, CellKind::kDateTime, "2024-01-05 08:00:00"}}},
+       {{1, xlsx::CellKind::kText, "普通"},
+        {2, xlsx::CellKind::kText, "富 文本"},
+        {3, xlsx::CellKind::kText, "内联"},
+        {4, xlsx::CellKind::kText, "结果"},
+        {5, xlsx::CellKind::kDateTime, "2024-01-05 08:00:00"}}},
       {2,
-       {{1, CellKind::kDateTime, "1900-02-29 00:00:00"},
-        {2, CellKind::kDateTime, "2024-01-05 00:00:00"},
-        {3, CellKind::kNumber, "1.5"},
-        {4, CellKind::kDuration, "36:00:00"},
-        {5, CellKind::kDateTime, "18:00:00"},
-        {6, CellKind::kNumber, "7"}}},
+       {{1, xlsx::CellKind::kDateTime, "1900-02-29 00:00:00"},
+        {2, xlsx::CellKind::kDateTime, "2024-01-05 00:00:00"},
+        {3, xlsx::CellKind::kNumber, "1.5"},
+        {4, xlsx::CellKind::kDuration, "36:00:00"},
+        {5, xlsx::CellKind::kDateTime, "18:00:00"},
+        {6, xlsx::CellKind::kNumber, "7"}}},
       {3,
-       {{1, CellKind::kFormula, "=B3*2"},
-        {2, CellKind::kNumber, "1"},
-        {3, CellKind::kText, "第一行\r\n第二行"},
-        {4, CellKind::kText, ""},
-        {5, CellKind::kText, "  "}}},
+       {{1, xlsx::CellKind::kFormula, "=B3*2"},
+        {2, xlsx::CellKind::kNumber, "1"},
+        {3, xlsx::CellKind::kText, "第一行\r\n第二行"},
+        {4, xlsx::CellKind::kText, ""},
+        {5, xlsx::CellKind::kText, "  "}}},
       {5,
-       {{1, CellKind::kFormula, "=B5*2"},
-        {2, CellKind::kFormula, "=$A$1+A1"},
-        {3, CellKind::kFormula, "=$A$1+B1"}}},
-      {6, {{1, CellKind::kBoolean, "True"}, {2, CellKind::kError, "#N/A"}}},
-      {7, {{1, CellKind::kText, "乱序"}}},
-      {1000000, {{26, CellKind::kNumber, "9"}}},
+       {{1, xlsx::CellKind::kFormula, "=B5*2"},
+        {2, xlsx::CellKind::kFormula, "=$A$1+A1"},
+        {3, xlsx::CellKind::kFormula, "=$A$1+B1"}}},
+      {6, {{1, xlsx::CellKind::kBoolean, "True"}, {2, xlsx::CellKind::kError, "#N/A"}}},
+      {7, {{1, xlsx::CellKind::kText, "乱序"}}},
+      {1000000, {{26, xlsx::CellKind::kNumber, "9"}}},
   };
   EXPECT_EQ(read_all_rows(path, 0), expected);
 
   const ParseResult result = parse_document(path);
-  EXPECT_EQ(result.status, DIRECT);
+  EXPECT_EQ(result.status, models::DIRECT);
   EXPECT_EQ(result.text,
             "明细\n普通\n富 文本\n内联\n结果\n2024-01-05 08:00:00\n"
             "1900-02-29 00:00:00\n2024-01-05 00:00:00\n1.5\n36:00:00\n18:00:00\n7\n"
@@ -268,10 +268,10 @@ TEST(XlsxReader, DataTableFormulasAreFormulas) {
   const auto path = dir.path() / "table.xlsx";
   write_zip(path, xlsx_members({{{"S", worksheet_xml(rows)}}}));
   const std::vector<xlsx::Row> expected = {{2,
-                                            {{2, CellKind::kFormula, "=TABLE(,A1)"},
-                                             {3, CellKind::kFormula, "=TABLE(A1,A2)"},
-                                             {4, CellKind::kFormula, "=TABLE(E1,)"},
-                                             {5, CellKind::kNumber, "8"}}}};
+                                            {{2, xlsx::CellKind::kFormula, "=TABLE(,A1)"},
+                                             {3, xlsx::CellKind::kFormula, "=TABLE(A1,A2)"},
+                                             {4, xlsx::CellKind::kFormula, "=TABLE(E1,)"},
+                                             {5, xlsx::CellKind::kNumber, "8"}}}};
   EXPECT_EQ(read_all_rows(path, 0), expected);
   const ParseResult result = parse_document(path);
   EXPECT_EQ(result.text, "S\n=TABLE(,A1)\n=TABLE(A1,A2)\n=TABLE(E1,)\n8");
@@ -325,7 +325,7 @@ TEST(XlsxReader, SheetEntriesWithoutARelationshipAreSkipped) {
   EXPECT_EQ(xlsx::Workbook(path).sheets(),
             (std::vector<xlsx::SheetInfo>{{"数据", "xl/worksheets/sheet1.xml"}}));
   const ParseResult result = parse_document(path);
-  EXPECT_EQ(result.status, DIRECT) << result.issue;
+  EXPECT_EQ(result.status, models::DIRECT) << result.issue;
   EXPECT_EQ(result.text, "数据\n一");
   EXPECT_EQ(result.document_scale, 1);
 }
@@ -381,7 +381,7 @@ TEST(XlsxReader, ZipBombSheetIsStreamed) {
   workbook.read_rows(0, [&last_row](const xlsx::Row& row) { last_row = row.number; });
   EXPECT_EQ(last_row, (int64_t{1} << 19) + 1);
   const ParseResult result = parse_document(path);
-  EXPECT_EQ(result.status, DIRECT);
+  EXPECT_EQ(result.status, models::DIRECT);
   EXPECT_EQ(result.text, "Sheet1\n末行");
 
   // A shared-string table of millions of entries is read only as far as the
@@ -416,7 +416,7 @@ TEST(XlsxReader, OneLongSharedStringInEveryCellIsRefused) {
   }
   write_zip(path, members);
   const ParseResult result = parse_document(path);
-  EXPECT_EQ(result.status, SPECIAL);
+  EXPECT_EQ(result.status, models::SPECIAL);
   EXPECT_EQ(result.issue, "文件读取异常（TextLimitError）");
 }
 
@@ -467,7 +467,7 @@ TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
     const auto path = dir.path() / (std::string(c.name) + ".xlsx");
     write_zip(path, c.members);
     const ParseResult result = parse_document(path);
-    EXPECT_EQ(result.status, SPECIAL) << c.name;
+    EXPECT_EQ(result.status, models::SPECIAL) << c.name;
     EXPECT_EQ(result.issue, c.issue) << c.name;
     EXPECT_EQ(result.text, "") << c.name;
   }
@@ -486,10 +486,10 @@ TEST(XlsxReader, FilesThatAreNoWorkbookAtAll) {
   };
   for (const auto& [name, bytes] : cases) {
     const ParseResult result = parse_document(dir.write(name, bytes));
-    EXPECT_EQ(result.status, SPECIAL) << name;
+    EXPECT_EQ(result.status, models::SPECIAL) << name;
     EXPECT_EQ(result.issue, "文件可能损坏或格式异常（BadZipFile）") << name;
   }
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::parsers

@@ -14,7 +14,7 @@
 #include "quorvane/parsers/xlsx/number_format.h"
 #include "quorvane/parsers/xlsx/value_text.h"
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 namespace {
 
 TEST(ValueText, StoredNumbers) {
@@ -280,4 +280,4 @@ TEST(MergeScan, HugeRowNumbersSaturate) {
 }
 
 }  // namespace
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx

@@ -12,7 +12,7 @@
 #include "quorvane/planner/path_parts.h"
 #include "tests/planner/planner_inputs.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 using testing::file_input;
@@ -26,7 +26,7 @@ constexpr std::string_view FINANCE = "财务与经营知识库";
 constexpr std::string_view LEGAL = "合同与法务知识库";
 
 // The non-zero scores of `item`, by category name.
-std::map<std::string, int> nonzero_scores(const AnalysisInput& item) {
+std::map<std::string, int> nonzero_scores(const analyzers::AnalysisInput& item) {
   std::map<std::string, int> scores;
   for (const auto& [name, score] : source_scores(item)) {
     if (score != 0) scores[name] = score;
@@ -41,7 +41,7 @@ std::string repeated(std::string_view piece, size_t times) {
 }
 
 TEST(CategoryScoringTest, WorkedExample) {
-  const AnalysisInput item =
+  const analyzers::AnalysisInput item =
       file_input("销售中心", "报价/2024客户报价单.docx", "本单列明客户的报价，以及产品清单。");
   const CategoryScores scores = source_scores(item);
   ASSERT_EQ(scores.size(), CATEGORIES.size());
@@ -67,14 +67,14 @@ TEST(CategoryScoringTest, ScannedFolderName) {
       {"", "报价单.docx", "data"},
   };
   for (const Case& c : cases) {
-    const AnalysisInput item = file_input(c.root, c.relative);
+    const analyzers::AnalysisInput item = file_input(c.root, c.relative);
     EXPECT_EQ(root_folder_name(item, split_relative_path(item.record.relative_path)), c.expected)
         << c.relative;
   }
 
   // A file at the root of the file system has no scanned-folder name, and a
   // relative path deeper than the full path has no such ancestor.
-  AnalysisInput top;
+  analyzers::AnalysisInput top;
   top.path = platform::utf8_to_path("/报价单.docx");
   EXPECT_EQ(root_folder_name(top, {"报价单.docx"}), "");
   EXPECT_EQ(root_folder_name(top, {"a", "b", "报价单.docx"}), "");
@@ -99,7 +99,7 @@ TEST(CategoryScoringTest, ThemeFolder) {
       {"测试用知识库", "合同/a.docx", "合同"},
   };
   for (const Case& c : cases) {
-    const AnalysisInput item = file_input(c.root, c.relative);
+    const analyzers::AnalysisInput item = file_input(c.root, c.relative);
     EXPECT_EQ(theme_anchor_text(item, split_relative_path(item.record.relative_path)), c.expected)
         << c.root << " / " << c.relative;
   }
@@ -108,7 +108,7 @@ TEST(CategoryScoringTest, ThemeFolder) {
 TEST(CategoryScoringTest, ScoresAndChoice) {
   struct Case {
     std::string_view label;
-    AnalysisInput item;
+    analyzers::AnalysisInput item;
     std::map<std::string, int> scores;  // the non-zero ones
     std::string_view choice;
   };
@@ -117,7 +117,7 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
       {"generic root, file at the top: tie below 8",
        file_input("资料", "财经周报.docx"),
        {{std::string(MARKETS), 5}, {std::string(FINANCE), 5}},
-       PENDING},
+       models::PENDING},
       {"tie at 20 goes to the first name in code-point order",
        file_input("财经", "季度/周报.docx"),
        {{std::string(MARKETS), 20}, {std::string(FINANCE), 20}},
@@ -127,7 +127,7 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
        {{std::string(IT), 28}, {std::string(PRODUCT), 5}},
        IT},
       {"full-width IT folder", file_input("资料", "ＩＴ/a.md"), {{std::string(IT), 28}}, IT},
-      {"ITEM is not IT", file_input("资料", "ITEM/edit.md"), {}, PENDING},
+      {"ITEM is not IT", file_input("资料", "ITEM/edit.md"), {}, models::PENDING},
       {"generic first-level folder is the theme, left out of the folder text",
        file_input("共享资料", "文档/会议纪要.docx"),
        {{std::string(POLICY), 5}},
@@ -139,7 +139,7 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
       {"folders above the scanned folder do not count",
        file_input("合同/项目甲", "清单.docx"),
        {},
-       PENDING},
+       models::PENDING},
       {"three body keywords",
        file_input("资料", "a.txt", "合同、协议和法务"),
        {{std::string(LEGAL), 3}},
@@ -147,7 +147,7 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
       {"two body keywords",
        file_input("资料", "a.txt", "合同和协议"),
        {{std::string(LEGAL), 2}},
-       PENDING},
+       models::PENDING},
       {"body capped at 5",
        file_input("资料", "a.txt", many_legal),
        {{std::string(LEGAL), 5}},
@@ -159,7 +159,7 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
       {"a repeated keyword counts once",
        file_input("资料", "a.txt", "合同合同合同合同"),
        {{std::string(LEGAL), 1}},
-       PENDING},
+       models::PENDING},
       {"tie at 8 decided by name",
        file_input("项目甲", "合同会议/a.docx"),
        {{std::string(POLICY), 8}, {std::string(LEGAL), 8}},
@@ -167,8 +167,8 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
       {"tie at 7 stays pending",
        file_input("项目甲", "合同会议.docx", "协议 公文 法务 印章"),
        {{std::string(POLICY), 7}, {std::string(LEGAL), 7}},
-       PENDING},
-      {"no texts at all", file_input("资料", "a"), {}, PENDING},
+       models::PENDING},
+      {"no texts at all", file_input("资料", "a"), {}, models::PENDING},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(nonzero_scores(c.item), c.scores) << c.label;
@@ -178,15 +178,16 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
 
 TEST(CategoryScoringTest, OnlyTheFirst50000CodePointsOfTheBodyCount) {
   // "合同" at code points 49,998-49,999 counts; one later it is cut in half.
-  const AnalysisInput inside = file_input("资料", "a.txt", repeated("字", 49998) + "合同");
-  const AnalysisInput cut = file_input("资料", "a.txt", repeated("字", 49999) + "合同");
+  const analyzers::AnalysisInput inside =
+      file_input("资料", "a.txt", repeated("字", 49998) + "合同");
+  const analyzers::AnalysisInput cut = file_input("资料", "a.txt", repeated("字", 49999) + "合同");
   EXPECT_EQ(nonzero_scores(inside), (std::map<std::string, int>{{std::string(LEGAL), 1}}));
   EXPECT_EQ(nonzero_scores(cut), (std::map<std::string, int>{}));
 }
 
 TEST(CategoryScoringTest, Specialization) {
   struct Case {
-    AnalysisInput item;
+    analyzers::AnalysisInput item;
     std::string_view name;
     std::string_view expected;
   };
@@ -200,7 +201,7 @@ TEST(CategoryScoringTest, Specialization) {
       {file_input("资料", "客户/经销商/a.docx"), SALES, SALES},
       // Other names pass unchanged.
       {file_input("华东经销商服务", "a.docx"), IT, IT},
-      {file_input("华东经销商服务", "a.docx"), PENDING, PENDING},
+      {file_input("华东经销商服务", "a.docx"), models::PENDING, models::PENDING},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(specialize_category(c.item, c.name), c.expected) << c.item.record.relative_path;
@@ -208,9 +209,9 @@ TEST(CategoryScoringTest, Specialization) {
 
   // A file under a dealer folder scores for sales through the keyword
   // "经销商" and then narrows.
-  const AnalysisInput dealer = file_input("华东经销商服务", "a.docx");
+  const analyzers::AnalysisInput dealer = file_input("华东经销商服务", "a.docx");
   EXPECT_EQ(specialize_category(dealer, choose_category(dealer)), DEALER_CATEGORY);
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -11,7 +11,7 @@
 #include "quorvane/planner/keyword_set.h"
 #include "quorvane/planner/knowledge_category.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 TEST(NormalizeTest, AppliesNfkcThenFullCaseFolding) {
@@ -114,4 +114,4 @@ TEST(KeywordSetTest, AgreesWithContainsKeywordOnRandomTexts) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -6,21 +6,21 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 // The functions take a view of a group's records; these tests keep whole
 // records.
-std::vector<const FileRecord*> views(const std::vector<FileRecord>& records) {
-  std::vector<const FileRecord*> out;
-  for (const FileRecord& record : records) out.push_back(&record);
+std::vector<const models::FileRecord*> views(const std::vector<models::FileRecord>& records) {
+  std::vector<const models::FileRecord*> out;
+  for (const models::FileRecord& record : records) out.push_back(&record);
   return out;
 }
 
-std::vector<FileRecord> records_with(const std::vector<std::string_view>& issues) {
-  std::vector<FileRecord> records;
+std::vector<models::FileRecord> records_with(const std::vector<std::string_view>& issues) {
+  std::vector<models::FileRecord> records;
   for (std::string_view text : issues) {
-    FileRecord record;
+    models::FileRecord record;
     record.issues = text;
     records.push_back(record);
   }
@@ -97,9 +97,9 @@ TEST(MainIssueTest, CountsAndTies) {
 }
 
 TEST(MainIssueTest, LargeCountsHaveNoSeparator) {
-  const std::vector<FileRecord> records(1234, records_with({"疑似存在多个版本"}).front());
+  const std::vector<models::FileRecord> records(1234, records_with({"疑似存在多个版本"}).front());
   EXPECT_EQ(extract_main_issue(views(records)), "需要确认正式版本（1234份）");
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -12,7 +12,7 @@
 #include "quorvane/planner/knowledge_category.h"
 #include "tests/planner/planner_inputs.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 using testing::file_input;
@@ -43,7 +43,7 @@ std::string name_of(std::string_view folder) {
   if (folder == FINANCE) return "财务与经营知识库";
   if (folder == LEGAL) return "合同与法务知识库";
   if (folder == DEALER) return std::string(DEALER_CATEGORY);
-  return PENDING;
+  return models::PENDING;
 }
 
 struct Batch {
@@ -52,8 +52,8 @@ struct Batch {
 };
 
 // Inputs for the batches in order, each file with its own name.
-std::vector<AnalysisInput> inputs_of(const std::vector<Batch>& batches) {
-  std::vector<AnalysisInput> inputs;
+std::vector<analyzers::AnalysisInput> inputs_of(const std::vector<Batch>& batches) {
+  std::vector<analyzers::AnalysisInput> inputs;
   for (const Batch& batch : batches) {
     for (int i = 0; i < batch.count; ++i) {
       const std::string name = "f" + std::to_string(inputs.size()) + ".docx";
@@ -64,17 +64,18 @@ std::vector<AnalysisInput> inputs_of(const std::vector<Batch>& batches) {
   return inputs;
 }
 
-std::vector<FileRecord> records_of(const std::vector<AnalysisInput>& inputs) {
-  std::vector<FileRecord> records;
-  for (const AnalysisInput& item : inputs) records.push_back(item.record);
+std::vector<models::FileRecord> records_of(const std::vector<analyzers::AnalysisInput>& inputs) {
+  std::vector<models::FileRecord> records;
+  for (const analyzers::AnalysisInput& item : inputs) records.push_back(item.record);
   return records;
 }
 
 using Summary = std::vector<std::pair<std::string, int64_t>>;
 
-Summary summary_of(const std::vector<KnowledgeBasePlan>& plans) {
+Summary summary_of(const std::vector<models::KnowledgeBasePlan>& plans) {
   Summary summary;
-  for (const KnowledgeBasePlan& plan : plans) summary.emplace_back(plan.name, plan.document_count);
+  for (const models::KnowledgeBasePlan& plan : plans)
+    summary.emplace_back(plan.name, plan.document_count);
   return summary;
 }
 
@@ -104,7 +105,7 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
        {{name_of(STAFF), 60}, {name_of(IT), 4}, {name_of(LEGAL), 2}}},
       {"pending files never fold",
        {{STAFF, 9}, {TOP, 5}, {LEGAL, 1}},
-       {{name_of(STAFF), 10}, {PENDING, 5}}},
+       {{name_of(STAFF), 10}, {models::PENDING, 5}}},
       {"eight names without a dominant one: the two smallest become pending",
        {{IT, 8},
         {STAFF, 7},
@@ -120,7 +121,7 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
         {name_of(PRODUCT), 5},
         {name_of(OPERATIONS), 4},
         {name_of(POLICY), 3},
-        {PENDING, 3}}},
+        {models::PENDING, 3}}},
       {"a tie for sixth place goes to the earlier first file",
        {{FINANCE, 1}, {IT, 3}, {STAFF, 3}, {SALES, 3}, {PRODUCT, 3}, {OPERATIONS, 3}, {POLICY, 1}},
        {{name_of(IT), 3},
@@ -129,7 +130,7 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
         {name_of(PRODUCT), 3},
         {name_of(OPERATIONS), 3},
         {name_of(FINANCE), 1},
-        {PENDING, 1}}},
+        {models::PENDING, 1}}},
       {"folding runs before the six-at-most rule",
        {{STAFF, 90},
         {IT, 1},
@@ -143,22 +144,22 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
        {{name_of(STAFF), 98}}},
       {"the pending group takes its place by size",
        {{LEGAL, 3}, {TOP, 5}, {STAFF, 10}},
-       {{name_of(STAFF), 10}, {PENDING, 5}, {name_of(LEGAL), 3}}},
-      {"all pending", {{TOP, 4}}, {{PENDING, 4}}},
+       {{name_of(STAFF), 10}, {models::PENDING, 5}, {name_of(LEGAL), 3}}},
+      {"all pending", {{TOP, 4}}, {{models::PENDING, 4}}},
       {"specialised names are names of their own",
        {{DEALER, 2}, {SALES, 1}},
        {{name_of(DEALER), 2}, {name_of(SALES), 1}}},
   };
   for (const Case& c : cases) {
-    const std::vector<AnalysisInput> inputs = inputs_of(c.batches);
+    const std::vector<analyzers::AnalysisInput> inputs = inputs_of(c.batches);
     const PlanningResult result = plan_knowledge_bases(inputs, records_of(inputs));
     EXPECT_EQ(summary_of(result.plans), c.expected) << c.label;
 
     // Every record carries the name of the plan that counts it.
     Summary counted;
-    for (const KnowledgeBasePlan& plan : result.plans) {
+    for (const models::KnowledgeBasePlan& plan : result.plans) {
       int64_t carried = 0;
-      for (const FileRecord& record : result.records) {
+      for (const models::FileRecord& record : result.records) {
         carried += record.suggested_knowledge_base == plan.name ? 1 : 0;
       }
       EXPECT_EQ(carried, plan.document_count) << c.label << ": " << plan.name;
@@ -168,26 +169,27 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
 }
 
 TEST(PlanKnowledgeBasesTest, DemotedFilesShowThePendingName) {
-  const std::vector<AnalysisInput> inputs = inputs_of({{IT, 8},
-                                                       {STAFF, 7},
-                                                       {SALES, 6},
-                                                       {PRODUCT, 5},
-                                                       {OPERATIONS, 4},
-                                                       {POLICY, 3},
-                                                       {MARKETS, 2},
-                                                       {FINANCE, 1}});
+  const std::vector<analyzers::AnalysisInput> inputs = inputs_of({{IT, 8},
+                                                                  {STAFF, 7},
+                                                                  {SALES, 6},
+                                                                  {PRODUCT, 5},
+                                                                  {OPERATIONS, 4},
+                                                                  {POLICY, 3},
+                                                                  {MARKETS, 2},
+                                                                  {FINANCE, 1}});
   const PlanningResult result = plan_knowledge_bases(inputs, records_of(inputs));
   for (size_t i = 33; i < 36; ++i) {
-    EXPECT_EQ(result.records[i].suggested_knowledge_base, PENDING)
+    EXPECT_EQ(result.records[i].suggested_knowledge_base, models::PENDING)
         << result.records[i].relative_path;
   }
   EXPECT_EQ(result.records[32].suggested_knowledge_base, name_of(POLICY));
 }
 
 TEST(PlanKnowledgeBasesTest, PlansAndRecords) {
-  std::vector<AnalysisInput> inputs = inputs_of({{STAFF, 3}, {TOP, 2}, {DEALER, 1}});
-  std::vector<FileRecord> records = records_of(inputs);
-  const std::string_view statuses[] = {READY, READY, NOT_READY, READY, READY, NEEDS_WORK};
+  std::vector<analyzers::AnalysisInput> inputs = inputs_of({{STAFF, 3}, {TOP, 2}, {DEALER, 1}});
+  std::vector<models::FileRecord> records = records_of(inputs);
+  const std::string_view statuses[] = {models::READY, models::READY, models::NOT_READY,
+                                       models::READY, models::READY, models::NEEDS_WORK};
   const std::string_view issues[] = {"超过3年未更新",
                                      "",
                                      "文件已加密，需要提供可读取版本；超过3年未更新",
@@ -197,27 +199,28 @@ TEST(PlanKnowledgeBasesTest, PlansAndRecords) {
   for (size_t i = 0; i < records.size(); ++i) {
     records[i].use_status = statuses[i];
     records[i].issues = issues[i];
-    records[i].priority = MEDIUM;
+    records[i].priority = models::MEDIUM;
     records[i].suggested_knowledge_base = "旧的名称";
   }
 
   const PlanningResult result = plan_knowledge_bases(inputs, records);
 
-  const std::vector<KnowledgeBasePlan> expected_plans = {
+  const std::vector<models::KnowledgeBasePlan> expected_plans = {
       {"员工办事知识库", "人事、行政、考勤、福利和员工日常办事资料", 3, "需要优先整理",
        "部分资料需要确认是否仍在使用（2份）"},
-      {PENDING, "暂时无法明确归类，需要结合实际用途人工确认", 2, "需要人工确认", "未发现集中问题"},
+      {models::PENDING, "暂时无法明确归类，需要结合实际用途人工确认", 2, "需要人工确认",
+       "未发现集中问题"},
       {"经销商与客户服务知识库", "经销商政策、渠道业务、客户服务、常见问题和售后案例", 1,
        "部分资料需要整理", "扫描文件需要先识别文字（1份）"},
   };
   EXPECT_EQ(result.plans, expected_plans);
 
   // Copies with only the knowledge base replaced, in the given order.
-  const std::string names[] = {name_of(STAFF), name_of(STAFF), name_of(STAFF),
-                               PENDING,        PENDING,        name_of(DEALER)};
+  const std::string names[] = {name_of(STAFF),  name_of(STAFF),  name_of(STAFF),
+                               models::PENDING, models::PENDING, name_of(DEALER)};
   ASSERT_EQ(result.records.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
-    FileRecord expected = records[i];
+    models::FileRecord expected = records[i];
     expected.suggested_knowledge_base = names[i];
     EXPECT_EQ(result.records[i], expected) << i;
   }
@@ -229,8 +232,8 @@ TEST(PlanKnowledgeBasesTest, EmptyAndMismatchedLists) {
   EXPECT_TRUE(empty.records.empty());
   EXPECT_TRUE(empty.plans.empty());
 
-  const std::vector<AnalysisInput> inputs = inputs_of({{STAFF, 2}});
-  const std::vector<FileRecord> one_record = {inputs[0].record};
+  const std::vector<analyzers::AnalysisInput> inputs = inputs_of({{STAFF, 2}});
+  const std::vector<models::FileRecord> one_record = {inputs[0].record};
   try {
     plan_knowledge_bases(inputs, one_record);
     FAIL() << "expected a ValueError";
@@ -241,4 +244,4 @@ TEST(PlanKnowledgeBasesTest, EmptyAndMismatchedLists) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::planner

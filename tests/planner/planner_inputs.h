@@ -16,9 +16,9 @@ namespace quorvane::testing {
 // The input of a file at `relative` (with "/" separators) under a scanned
 // folder whose path ends in `root` (possibly several folders), with body
 // text `body`, summarised as the scanner does.
-inline AnalysisInput file_input(std::string_view root, std::string_view relative,
-                                std::string body = "") {
-  AnalysisInput item;
+inline analyzers::AnalysisInput file_input(std::string_view root, std::string_view relative,
+                                           std::string body = "") {
+  analyzers::AnalysisInput item;
   item.path = platform::utf8_to_path("/data") / platform::utf8_to_path(root) /
               platform::utf8_to_path(relative);
   item.record.relative_path =
@@ -27,7 +27,7 @@ inline AnalysisInput file_input(std::string_view root, std::string_view relative
   item.record.file_name =
       std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
   item.parsed.text = std::move(body);
-  item.summary = summarize_text(item.parsed);
+  item.summary = planner::summarize_text(item.parsed);
   return item;
 }
 

@@ -7,14 +7,14 @@
 
 #include "quorvane/models/vocabulary.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 // The functions take a view of a group's records; these tests keep whole
 // records.
-std::vector<const FileRecord*> views(const std::vector<FileRecord>& records) {
-  std::vector<const FileRecord*> out;
-  for (const FileRecord& record : records) out.push_back(&record);
+std::vector<const models::FileRecord*> views(const std::vector<models::FileRecord>& records) {
+  std::vector<const models::FileRecord*> out;
+  for (const models::FileRecord& record : records) out.push_back(&record);
   return out;
 }
 
@@ -34,25 +34,25 @@ TEST(SituationTest, SharesOfReadyAndNotReadyFiles) {
       {6, 4, 0, "部分资料需要整理"}, {2, 1, 0, "部分资料需要整理"},  // 2/3 is below 0.7
   };
   for (const Case& c : cases) {
-    std::vector<FileRecord> records;
+    std::vector<models::FileRecord> records;
     auto add = [&records](int n, const char* status) {
       for (int i = 0; i < n; ++i) {
-        FileRecord record;
+        models::FileRecord record;
         record.use_status = status;
         records.push_back(record);
       }
     };
-    add(c.ready, READY);
-    add(c.needs_work, NEEDS_WORK);
-    add(c.not_ready, NOT_READY);
+    add(c.ready, models::READY);
+    add(c.needs_work, models::NEEDS_WORK);
+    add(c.not_ready, models::NOT_READY);
     EXPECT_EQ(situation(views(records)), c.expected)
         << c.ready << "/" << c.needs_work << "/" << c.not_ready;
   }
 
   // Records not yet judged count as neither ready nor not ready.
-  std::vector<FileRecord> unjudged(4);
+  std::vector<models::FileRecord> unjudged(4);
   EXPECT_EQ(situation(views(unjudged)), "部分资料需要整理");
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -15,7 +15,7 @@
 #include "quorvane/text/unicode.h"
 #include "tests/planner/planner_inputs.h"
 
-namespace quorvane {
+namespace quorvane::planner {
 namespace {
 
 using testing::file_input;
@@ -50,13 +50,15 @@ std::vector<std::string> sample_texts() {
 // The summary holds what the functions over the full text give.
 TEST(SummarizeText, AgreesWithTheFullTextFunctions) {
   for (const std::string& text : sample_texts()) {
-    ParseResult parsed;
+    parsers::ParseResult parsed;
     parsed.text = text;
-    const TextSummary summary = summarize_text(parsed);
+    const analyzers::TextSummary summary = summarize_text(parsed);
     const std::string shown = text.substr(0, 40);
-    EXPECT_EQ(garbled_ratio(summary.garbled), garbled_ratio(text)) << shown;
-    EXPECT_EQ(risks_from_counts(summary.sensitive_counts), detect_sensitive_risks(text)) << shown;
-    EXPECT_EQ(summary.normalized_text_hash, normalized_text_hash(text)) << shown;
+    EXPECT_EQ(analyzers::garbled_ratio(summary.garbled), analyzers::garbled_ratio(text)) << shown;
+    EXPECT_EQ(analyzers::risks_from_counts(summary.sensitive_counts),
+              analyzers::detect_sensitive_risks(text))
+        << shown;
+    EXPECT_EQ(summary.normalized_text_hash, analyzers::normalized_text_hash(text)) << shown;
     const std::string_view body_start =
         std::string_view(text).substr(0, text::byte_offset(text, BODY_SCAN_LENGTH));
     for (size_t c = 0; c < CATEGORIES.size(); ++c) {
@@ -70,35 +72,36 @@ TEST(SummarizeText, AgreesWithTheFullTextFunctions) {
 // Both passes give the same results once the texts are dropped, as the
 // scanner drops them: they read a text only through its summary.
 TEST(SummarizeText, PassesNeedNoTextBesideTheSummary) {
-  std::vector<AnalysisInput> inputs;
+  std::vector<analyzers::AnalysisInput> inputs;
   int n = 0;
   for (const std::string& text : sample_texts()) {
     for (const char* folder : {"人事", "归档"}) {
-      AnalysisInput item =
+      analyzers::AnalysisInput item =
           file_input("资料", std::string(folder) + "/文件" + std::to_string(n++) + "v1.txt", text);
       item.record.modified_at = "2024-01-01T09:00:00+08:00";
-      item.parsed.status = item.record.parse_status = DIRECT;
+      item.parsed.status = item.record.parse_status = models::DIRECT;
       item.parsed.content_length = item.record.content_length =
           text::count_content_characters(text);
       inputs.push_back(std::move(item));
     }
   }
-  const AnalysisOptions options{"2026-01-01T00:00:00+08:00"};
-  const std::vector<FileRecord> analysed = analyze_documents(inputs, options);
+  const analyzers::AnalysisOptions options{"2026-01-01T00:00:00+08:00"};
+  const std::vector<models::FileRecord> analysed = analyzers::analyze_documents(inputs, options);
   const PlanningResult planned = plan_knowledge_bases(inputs, analysed);
   // The texts did decide something: risks, garbled text, duplicates, places.
   bool risks = false, garbled = false, duplicates = false, placed = false;
-  for (const FileRecord& r : planned.records) {
+  for (const models::FileRecord& r : planned.records) {
     risks = risks || r.sensitive_risk_count > 0;
     garbled = garbled || r.issues.find("乱码") != std::string::npos;
     duplicates = duplicates || !r.duplicate_group.empty();
-    placed = placed || r.suggested_knowledge_base != PENDING;
+    placed = placed || r.suggested_knowledge_base != models::PENDING;
   }
   EXPECT_TRUE(risks && garbled && duplicates && placed);
 
-  std::vector<AnalysisInput> without_texts = inputs;
-  for (AnalysisInput& item : without_texts) item.parsed.text.clear();
-  const std::vector<FileRecord> analysed_again = analyze_documents(without_texts, options);
+  std::vector<analyzers::AnalysisInput> without_texts = inputs;
+  for (analyzers::AnalysisInput& item : without_texts) item.parsed.text.clear();
+  const std::vector<models::FileRecord> analysed_again =
+      analyzers::analyze_documents(without_texts, options);
   EXPECT_EQ(analysed_again, analysed);
   const PlanningResult planned_again = plan_knowledge_bases(without_texts, analysed_again);
   EXPECT_EQ(planned_again.records, planned.records);
@@ -106,4 +109,4 @@ TEST(SummarizeText, PassesNeedNoTextBesideTheSummary) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::planner

@@ -28,7 +28,7 @@ std::chrono::system_clock::time_point fixed_moment() {
 
 TEST(ExportReport, CreatesMissingFoldersAndWritesThePage) {
   TempDir dir;
-  const ScanResult result = scan_of({with_issues("a.docx", "内容较短")});
+  const scanner::ScanResult result = scan_of({with_issues("a.docx", "内容较短")});
   const fs::path folder = dir.path() / "输出" / "第二层";
 
   const fs::path written = export_report(result, folder, "远山科技", fixed_moment);

@@ -46,11 +46,11 @@ std::chrono::system_clock::time_point fixed_moment() {
   return sys_days{year{2026} / March / 7} + hours{12};
 }
 
-ScanResult mixed_scan() {
-  std::vector<FileRecord> records = testing::many_with_issues("合同", 3, "内容较短");
+scanner::ScanResult mixed_scan() {
+  std::vector<models::FileRecord> records = testing::many_with_issues("合同", 3, "内容较短");
   records.push_back(testing::with_issues("制度.pdf", ""));
-  records[0].use_status = READY;
-  records[1].use_status = NEEDS_WORK;
+  records[0].use_status = models::READY;
+  records[1].use_status = models::NEEDS_WORK;
   records[2].size_bytes = 1536;
   return testing::scan_of(records);
 }

@@ -17,7 +17,7 @@ using testing::scan_of;
 using testing::with_issues;
 
 // The (label, count) pairs of the ranking.
-std::vector<std::pair<std::string, int64_t>> ranking(const ScanResult& result) {
+std::vector<std::pair<std::string, int64_t>> ranking(const scanner::ScanResult& result) {
   std::vector<std::pair<std::string, int64_t>> out;
   for (const ProblemRow& row : top_problems(result)) out.emplace_back(row.label, row.count);
   return out;
@@ -36,7 +36,7 @@ TEST(ProblemRules, TableHoldsElevenKindsInOrder) {
 TEST(TopProblems, EmptyScanHasNoRows) { EXPECT_TRUE(top_problems(scan_of({})).empty()); }
 
 TEST(TopProblems, SensitiveRowRankedSeventhReplacesTheFifth) {
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   records = joined(records, many_with_issues("dup", 7, "完全重复资料（不建议重复入库）"));
   records = joined(records, many_with_issues("scan", 6, "疑似扫描文件"));
   records = joined(records, many_with_issues("short", 5, "内容较短"));
@@ -57,7 +57,7 @@ TEST(TopProblems, SensitiveRowRankedSeventhReplacesTheFifth) {
 }
 
 TEST(TopProblems, SensitiveRowAlreadyInTheFiveStaysWhereItRanks) {
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   records = joined(records, many_with_issues("id", 4, "可能包含敏感信息"));
   records = joined(records, many_with_issues("dup", 3, "疑似存在多个版本"));
   records = joined(records, many_with_issues("scan", 3, "疑似扫描文件"));
@@ -74,7 +74,7 @@ TEST(TopProblems, SensitiveRowAlreadyInTheFiveStaysWhereItRanks) {
 }
 
 TEST(TopProblems, EqualCountsRankByCodePoints) {
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   records = joined(records, many_with_issues("old", 2, "超过5年未更新"));
   records = joined(records, many_with_issues("scan", 2, "疑似扫描文件"));
   records = joined(records, many_with_issues("xlsx", 2, "Excel表头前有标题或说明"));
@@ -87,7 +87,7 @@ TEST(TopProblems, EqualCountsRankByCodePoints) {
 }
 
 TEST(TopProblems, RecordCountsOncePerRuleButForEveryRuleItShows) {
-  const ScanResult result = scan_of({
+  const scanner::ScanResult result = scan_of({
       with_issues("a.docx", "完全重复资料（不建议重复入库）；疑似存在多个版本；超过3年未更新"),
   });
   EXPECT_EQ(ranking(result), (std::vector<std::pair<std::string, int64_t>>{
@@ -97,7 +97,7 @@ TEST(TopProblems, RecordCountsOncePerRuleButForEveryRuleItShows) {
 }
 
 TEST(TopProblems, MarkersAreCaseSensitiveSubstrings) {
-  const ScanResult result = scan_of({
+  const scanner::ScanResult result = scan_of({
       with_issues("a.xls", "旧版office格式"),                    // lower case: no marker
       with_issues("b.xlsx", "注意：Excel排版较复杂，建议整理"),  // marker inside a text
   });
@@ -107,13 +107,13 @@ TEST(TopProblems, MarkersAreCaseSensitiveSubstrings) {
 }
 
 TEST(AffectedRecords, InRecordOrderAndNoneForUnknownLabel) {
-  const ScanResult result = scan_of({
+  const scanner::ScanResult result = scan_of({
       with_issues("a.docx", "内容较短"),
       with_issues("b.docx", "超过3年未更新"),
       with_issues("c.docx", "有效内容过少"),
   });
   std::vector<std::string> paths;
-  for (const FileRecord& record : affected_records(result, "内容为空或过少")) {
+  for (const models::FileRecord& record : affected_records(result, "内容为空或过少")) {
     paths.push_back(record.relative_path);
   }
   EXPECT_EQ(paths, (std::vector<std::string>{"a.docx", "c.docx"}));
@@ -121,25 +121,25 @@ TEST(AffectedRecords, InRecordOrderAndNoneForUnknownLabel) {
 }
 
 TEST(ExampleDetail, FirstMatchingCase) {
-  FileRecord duplicate = with_issues("a.docx", "完全重复资料（不建议重复入库）");
+  models::FileRecord duplicate = with_issues("a.docx", "完全重复资料（不建议重复入库）");
   duplicate.duplicate_group = "重复组001";
   duplicate.version_group = "版本组002";
-  FileRecord versioned = with_issues("b.docx", "疑似存在多个版本");
+  models::FileRecord versioned = with_issues("b.docx", "疑似存在多个版本");
   versioned.version_group = "版本组002";
-  FileRecord ungrouped = with_issues("c.docx", "发现完全相同的文件");
-  FileRecord sensitive = with_issues("d.docx", "可能包含敏感信息");
+  models::FileRecord ungrouped = with_issues("c.docx", "发现完全相同的文件");
+  models::FileRecord sensitive = with_issues("d.docx", "可能包含敏感信息");
   sensitive.sensitive_risks = "身份证号（2处）；手机号（1处）";
-  FileRecord sensitive_bare = with_issues("e.docx", "可能包含敏感信息");
-  FileRecord scanned = with_issues("f.pdf", "疑似扫描文件；超过3年未更新");
+  models::FileRecord sensitive_bare = with_issues("e.docx", "可能包含敏感信息");
+  models::FileRecord scanned = with_issues("f.pdf", "疑似扫描文件；超过3年未更新");
   scanned.parse_issue = "疑似扫描文件，需要OCR识别";
-  FileRecord scanned_bare = with_issues("g.pdf", "超过3年未更新；疑似扫描文件");
-  FileRecord locked = with_issues("h.pdf", "文件已加密");
+  models::FileRecord scanned_bare = with_issues("g.pdf", "超过3年未更新；疑似扫描文件");
+  models::FileRecord locked = with_issues("h.pdf", "文件已加密");
   locked.parse_issue = "文件已加密，无法读取内容";
-  FileRecord named = with_issues("i.docx", "超过3年未更新；文件名称或归档位置不清楚");
-  FileRecord two_pieces = with_issues("j.xlsx", "Excel排版较复杂；内容较短；PPT排版较复杂");
+  models::FileRecord named = with_issues("i.docx", "超过3年未更新；文件名称或归档位置不清楚");
+  models::FileRecord two_pieces = with_issues("j.xlsx", "Excel排版较复杂；内容较短；PPT排版较复杂");
 
   struct Case {
-    const FileRecord* record;
+    const models::FileRecord* record;
     const char* label;
     const char* expected;
   } cases[] = {
@@ -162,7 +162,7 @@ TEST(ExampleDetail, FirstMatchingCase) {
 
 TEST(ProblemExampleList, FourExamplesThenAClosingCount) {
   for (int affected : {0, 1, 4, 5, 1004}) {
-    const ScanResult result = scan_of(many_with_issues("f", affected, "内容较短"));
+    const scanner::ScanResult result = scan_of(many_with_issues("f", affected, "内容较短"));
     const ExampleList list = problem_example_list(result, "内容为空或过少");
     EXPECT_EQ(list.examples.size(), static_cast<size_t>(std::min(affected, 4))) << affected;
     EXPECT_EQ(list.more, std::max(affected - 4, 0)) << affected;

@@ -13,9 +13,9 @@ namespace {
 using testing::scan_of;
 using testing::with_issues;
 
-FileRecord typed(std::string path, std::string display_type, const char* parse_status,
-                 int64_t content_length = 0) {
-  FileRecord record = with_issues(std::move(path), "");
+models::FileRecord typed(std::string path, std::string display_type, const char* parse_status,
+                         int64_t content_length = 0) {
+  models::FileRecord record = with_issues(std::move(path), "");
   record.display_type = std::move(display_type);
   record.parse_status = parse_status;
   record.content_length = content_length;
@@ -34,15 +34,15 @@ TEST(Metrics, EmptyScan) {
 }
 
 TEST(Metrics, CountsStatusesSizesAndDuplicates) {
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   for (int i = 0; i < 1500; ++i) {
-    FileRecord record = typed("f" + std::to_string(i), "Word", DIRECT);
+    models::FileRecord record = typed("f" + std::to_string(i), "Word", models::DIRECT);
     record.size_bytes = 1024;
     records.push_back(record);
   }
-  records[0].parse_status = SPECIAL;
-  records[1].parse_status = UNAVAILABLE;
-  records[2].parse_status = NOT_PARSED;  // in the total only
+  records[0].parse_status = models::SPECIAL;
+  records[1].parse_status = models::UNAVAILABLE;
+  records[2].parse_status = models::NOT_PARSED;  // in the total only
   // One record in both kinds of group counts once; each group counts.
   records[3].duplicate_group = "重复组001";
   records[3].version_group = "版本组001";
@@ -63,26 +63,26 @@ TEST(Metrics, CountsStatusesSizesAndDuplicates) {
 }
 
 TEST(GroupedTypes, FamiliesInFixedOrderWithoutEmptyOnes) {
-  const ScanResult result = scan_of({
-      typed("a", "PDF", DIRECT),
-      typed("b", "Word（旧格式）", SPECIAL),
-      typed("c", "无扩展名文件", UNAVAILABLE),
-      typed("d", "表格数据", UNAVAILABLE),
-      typed("e", "Word", DIRECT),
-      typed("f", "文本", DIRECT),
-      typed("g", "", UNAVAILABLE),
+  const scanner::ScanResult result = scan_of({
+      typed("a", "PDF", models::DIRECT),
+      typed("b", "Word（旧格式）", models::SPECIAL),
+      typed("c", "无扩展名文件", models::UNAVAILABLE),
+      typed("d", "表格数据", models::UNAVAILABLE),
+      typed("e", "Word", models::DIRECT),
+      typed("f", "文本", models::DIRECT),
+      typed("g", "", models::UNAVAILABLE),
   });
   EXPECT_EQ(grouped_types(result), (CountList{{"Word", 2}, {"PDF", 1}, {"文本", 1}, {"其他", 3}}));
   EXPECT_TRUE(grouped_types(scan_of({})).empty());
 }
 
 TEST(LengthDistribution, BinBoundariesAndUnreadableRow) {
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   for (int64_t length : {0, 499, 500, 1999, 2000, 4999, 5000, 9999, 10000, 2000000}) {
-    records.push_back(typed("f", "Word", DIRECT, length));
+    records.push_back(typed("f", "Word", models::DIRECT, length));
   }
-  records.push_back(typed("s", "PDF", SPECIAL, 50));  // not counted in any bin
-  records.push_back(typed("u", "其他", UNAVAILABLE));
+  records.push_back(typed("s", "PDF", models::SPECIAL, 50));  // not counted in any bin
+  records.push_back(typed("u", "其他", models::UNAVAILABLE));
   EXPECT_EQ(length_distribution(scan_of(records)), (CountList{
                                                        {"500字以内", 2},
                                                        {"500～2,000字", 2},
@@ -101,15 +101,15 @@ TEST(LengthDistribution, BinBoundariesAndUnreadableRow) {
 }
 
 TEST(LengthDistributionNote, FirstCaseThatApplies) {
-  FileRecord scanned = typed("scan.pdf", "PDF", SPECIAL);
+  models::FileRecord scanned = typed("scan.pdf", "PDF", models::SPECIAL);
   scanned.parse_issue = "疑似扫描文件，需要OCR识别";
   scanned.document_scale = 1200;
-  FileRecord scanned_too = scanned;
+  models::FileRecord scanned_too = scanned;
   scanned_too.document_scale = 34;
-  FileRecord scanned_word = typed("scan.docx", "Word", SPECIAL);  // not a PDF
+  models::FileRecord scanned_word = typed("scan.docx", "Word", models::SPECIAL);  // not a PDF
   scanned_word.parse_issue = "疑似扫描文件";
-  const FileRecord unreadable = typed("old.doc", "Word（旧格式）", SPECIAL);
-  const FileRecord readable = typed("a.docx", "Word", DIRECT, 800);
+  const models::FileRecord unreadable = typed("old.doc", "Word（旧格式）", models::SPECIAL);
+  const models::FileRecord readable = typed("a.docx", "Word", models::DIRECT, 800);
 
   EXPECT_EQ(length_distribution_note(scan_of({scanned, scanned_too, unreadable, readable})),
             "其中2份扫描版PDF共1,234页，因没有可读取的文字层，单独列为“暂无法统计”，"
@@ -137,21 +137,22 @@ TEST(ConclusionParagraphs, EmptyScan) {
 }
 
 TEST(ConclusionParagraphs, NamesTopThreeProblemsAndPlannedBases) {
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   auto add = [&records](const char* status, const char* parse, const char* issues) {
-    FileRecord record = typed("f" + std::to_string(records.size()), "Word", parse);
+    models::FileRecord record = typed("f" + std::to_string(records.size()), "Word", parse);
     record.use_status = status;
     record.issues = issues;
     record.size_bytes = 512;
     records.push_back(record);
   };
-  add(READY, DIRECT, "");
-  add(NEEDS_WORK, DIRECT, "内容较短；超过3年未更新");
-  add(NEEDS_WORK, DIRECT, "内容较短；可能包含敏感信息");
-  add(NOT_READY, SPECIAL, "疑似扫描文件；超过3年未更新；内容较短");
+  add(models::READY, models::DIRECT, "");
+  add(models::NEEDS_WORK, models::DIRECT, "内容较短；超过3年未更新");
+  add(models::NEEDS_WORK, models::DIRECT, "内容较短；可能包含敏感信息");
+  add(models::NOT_READY, models::SPECIAL, "疑似扫描文件；超过3年未更新；内容较短");
   records[1].version_group = "版本组001";
-  const std::vector<KnowledgeBasePlan> plans = {
-      {"制度流程库", "", 2, "", ""}, {PENDING, "", 1, "", ""}, {"客户服务库", "", 1, "", ""}};
+  const std::vector<models::KnowledgeBasePlan> plans = {{"制度流程库", "", 2, "", ""},
+                                                        {models::PENDING, "", 1, "", ""},
+                                                        {"客户服务库", "", 1, "", ""}};
 
   const std::vector<std::string> paragraphs = conclusion_paragraphs(scan_of(records, plans));
   ASSERT_EQ(paragraphs.size(), 5u);
@@ -165,7 +166,7 @@ TEST(ConclusionParagraphs, NamesTopThreeProblemsAndPlannedBases) {
             "其中最需要处理的问题是：内容为空或过少（3份）、长期未更新（2份）、可能包含敏感信息（1"
             "份）。");
   EXPECT_EQ(paragraphs[4], "建议规划知识库：制度流程库、客户服务库。");
-  EXPECT_EQ(conclusion_paragraphs(scan_of(records, {{PENDING, "", 4, "", ""}}))[4],
+  EXPECT_EQ(conclusion_paragraphs(scan_of(records, {{models::PENDING, "", 4, "", ""}}))[4],
             "建议规划知识库：暂未形成明确建议。");
 }
 

@@ -42,20 +42,20 @@ std::string read_source(const std::string& relative) {
   return text;
 }
 
-FileRecord with_status(std::string path, const char* status, std::string issues = "") {
-  FileRecord record = with_issues(std::move(path), std::move(issues));
+models::FileRecord with_status(std::string path, const char* status, std::string issues = "") {
+  models::FileRecord record = with_issues(std::move(path), std::move(issues));
   record.use_status = status;
   return record;
 }
 
 TEST(CompanyText, ChoiceThenTrim) {
-  ScanResult contracts = scan_of({});
-  ScanResult drive_root = scan_of({});
+  scanner::ScanResult contracts = scan_of({});
+  scanner::ScanResult drive_root = scan_of({});
   drive_root.root = "/";
-  ScanResult trailing = scan_of({});
+  scanner::ScanResult trailing = scan_of({});
   trailing.root = "/data/合同/";
   struct Case {
-    const ScanResult* result;
+    const scanner::ScanResult* result;
     std::optional<std::string> typed;
     const char* expected;
   } cases[] = {
@@ -68,7 +68,7 @@ TEST(CompanyText, ChoiceThenTrim) {
       {&trailing, std::nullopt, "合同"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(company_text(*c.result, c.typed), c.expected) << c.typed.value_or("(none)");
+    EXPECT_EQ(scanner::company_text(*c.result, c.typed), c.expected) << c.typed.value_or("(none)");
   }
 }
 
@@ -135,16 +135,19 @@ TEST(RenderReport, EmbedsTheStylesheetScriptAndBrandingAndLoadsNothing) {
             std::string::npos);
   EXPECT_NE(page.find("<script>\n" + std::string(report_script()) + "</script>"),
             std::string::npos);
-  EXPECT_NE(page.find(std::string("<div class=\"brand-line\">") + BRAND_NAME +
+  EXPECT_NE(page.find(std::string("<div class=\"brand-line\">") + contact_assets::BRAND_NAME +
                       "<br><span style=\"font-weight:400;font-size:14px;opacity:.8\">" +
-                      BRAND_POSITIONING + "</span></div>"),
+                      contact_assets::BRAND_POSITIONING + "</span></div>"),
             std::string::npos);
-  EXPECT_NE(page.find(std::string("<span>手机/微信：") + CONTACT + "</span>"), std::string::npos);
-  EXPECT_NE(page.find(std::string("<span>微信公众号：") + WECHAT_OFFICIAL + "</span>"),
+  EXPECT_NE(page.find(std::string("<span>手机/微信：") + contact_assets::CONTACT + "</span>"),
             std::string::npos);
-  EXPECT_NE(page.find(std::string("<span>小红书：") + XIAOHONGSHU + "</span>"), std::string::npos);
+  EXPECT_NE(
+      page.find(std::string("<span>微信公众号：") + contact_assets::WECHAT_OFFICIAL + "</span>"),
+      std::string::npos);
+  EXPECT_NE(page.find(std::string("<span>小红书：") + contact_assets::XIAOHONGSHU + "</span>"),
+            std::string::npos);
   EXPECT_NE(page.find("<img src=\"data:image/jpeg;base64,/9j/"), std::string::npos);
-  EXPECT_NE(page.find(std::string("alt=\"") + CONTACT_PERSON + "个人微信二维码\""),
+  EXPECT_NE(page.find(std::string("alt=\"") + contact_assets::CONTACT_PERSON + "个人微信二维码\""),
             std::string::npos);
   for (const char* remote : {"http:", "https:", "url(", "@import", "src=\"/", "src=\"."}) {
     EXPECT_EQ(page.find(remote), std::string::npos) << remote;
@@ -152,11 +155,11 @@ TEST(RenderReport, EmbedsTheStylesheetScriptAndBrandingAndLoadsNothing) {
 }
 
 TEST(RenderReport, OutsideTextsAreEscapedEverywhere) {
-  FileRecord hostile = with_status("<img src=x onerror=alert(1)>.txt", NEEDS_WORK,
-                                   "内容较短<script>alert(2)</script>");
+  models::FileRecord hostile = with_status("<img src=x onerror=alert(1)>.txt", models::NEEDS_WORK,
+                                           "内容较短<script>alert(2)</script>");
   hostile.display_type = "<svg onload=alert(3)>";
-  KnowledgeBasePlan plan{"<i>库</i>", "描述&说明", 1, "\"现状\"", "'问题'"};
-  ScanResult result = scan_of({hostile}, {plan});
+  models::KnowledgeBasePlan plan{"<i>库</i>", "描述&说明", 1, "\"现状\"", "'问题'"};
+  scanner::ScanResult result = scan_of({hostile}, {plan});
   result.root = "/data/<b>&amp;";
 
   const std::string page = render_report(result, "A<B & \"C\" 'D'", fixed_moment);
@@ -226,7 +229,7 @@ TEST(RenderReport, EmptyScan) {
 }
 
 TEST(RenderReport, ScopeNamesWhatCouldNotBeReached) {
-  ScanResult result = scan_of({});
+  scanner::ScanResult result = scan_of({});
   const std::string complete = render_report(result, std::nullopt, fixed_moment);
   EXPECT_EQ(complete.find("无法访问"), std::string::npos);
 
@@ -288,9 +291,9 @@ TEST(BarChart, ScaledToTheLargestCount) {
 }
 
 TEST(StatusChart, SegmentsOnlyForStatusesWithRecords) {
-  std::vector<FileRecord> records(1234, with_status("r", READY));
-  records.push_back(with_status("b1", NOT_READY));
-  records.push_back(with_status("b2", NOT_READY));
+  std::vector<models::FileRecord> records(1234, with_status("r", models::READY));
+  records.push_back(with_status("b1", models::NOT_READY));
+  records.push_back(with_status("b2", models::NOT_READY));
   const std::string chart = status_chart(scan_of(records));
   EXPECT_EQ(chart,
             "<div class=\"status-stack\">"
@@ -307,9 +310,10 @@ TEST(StatusChart, SegmentsOnlyForStatusesWithRecords) {
 }
 
 TEST(UseStatusStandards, CardsWithExamplesForTheTwoStatusesThatNeedWork) {
-  std::vector<FileRecord> records = {with_status("a.docx", READY)};
+  std::vector<models::FileRecord> records = {with_status("a.docx", models::READY)};
   for (int i = 1; i <= 4; ++i) {
-    records.push_back(with_status("w" + std::to_string(i) + ".docx", NEEDS_WORK, "内容较短"));
+    records.push_back(
+        with_status("w" + std::to_string(i) + ".docx", models::NEEDS_WORK, "内容较短"));
   }
   const std::string cards = use_status_standards(scan_of(records));
   EXPECT_NE(cards.find("<article class=\"standard-card ready\"><div><h3>可直接使用</h3>"
@@ -324,15 +328,15 @@ TEST(UseStatusStandards, CardsWithExamplesForTheTwoStatusesThatNeedWork) {
   EXPECT_NE(cards.find("<li class=\"more\">另有 1 份，请在《文档整改清单》中查看</li></ul>"),
             std::string::npos);
   EXPECT_EQ(occurrences(cards, "status-example-list"), 1u);  // none for ready, none for empty
-  EXPECT_EQ(status_examples(scan_of(records), NOT_READY), "");
+  EXPECT_EQ(status_examples(scan_of(records), models::NOT_READY), "");
 }
 
 TEST(ProblemRows, RowPerProblemWithExamplesAndAdvice) {
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   for (int i = 1; i <= 5; ++i) {
     records.push_back(with_issues("s" + std::to_string(i) + ".docx", "内容较短"));
   }
-  const ScanResult result = scan_of(records);
+  const scanner::ScanResult result = scan_of(records);
   const std::string rows = problem_rows(result, top_problems(result));
   EXPECT_EQ(rows.find("<tr><td><strong>内容为空或过少</strong><div class=\"problem-count\">5份"
                       "</div></td><td><ul class=\"example-list\"><li><strong>s1.docx</strong>"
@@ -342,15 +346,17 @@ TEST(ProblemRows, RowPerProblemWithExamplesAndAdvice) {
   EXPECT_NE(rows.find("<li class=\"more\">另有 1 份，请在《文档整改清单》中查看</li></ul></td>"
                       "<td class=\"recommendation\">打开原文件核对是否为空"),
             std::string::npos);
-  EXPECT_EQ(problem_examples(scan_of(std::vector<FileRecord>(records.begin(), records.begin() + 4)),
-                             "内容为空或过少")
+  EXPECT_EQ(problem_examples(
+                scan_of(std::vector<models::FileRecord>(records.begin(), records.begin() + 4)),
+                "内容为空或过少")
                 .find("class=\"more\""),
             std::string::npos);
 }
 
 TEST(KnowledgeBaseCards, PendingCardIsMarked) {
-  const ScanResult result = scan_of(
-      {}, {{"制度流程库", "制度与流程", 1200, "现状", "问题"}, {PENDING, "待人工确认", 3, "", ""}});
+  const scanner::ScanResult result =
+      scan_of({}, {{"制度流程库", "制度与流程", 1200, "现状", "问题"},
+                   {models::PENDING, "待人工确认", 3, "", ""}});
   const std::string cards = knowledge_base_cards(result);
   EXPECT_EQ(cards,
             "<article class=\"kb-card\"><div class=\"kb-head\"><h3>制度流程库</h3>"

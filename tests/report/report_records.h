@@ -14,8 +14,8 @@
 namespace quorvane::testing {
 
 // A record at `relative_path` carrying `issues`; everything else default.
-inline FileRecord with_issues(std::string relative_path, std::string issues) {
-  FileRecord record;
+inline models::FileRecord with_issues(std::string relative_path, std::string issues) {
+  models::FileRecord record;
   record.file_name = relative_path;
   record.relative_path = std::move(relative_path);
   record.issues = std::move(issues);
@@ -23,9 +23,9 @@ inline FileRecord with_issues(std::string relative_path, std::string issues) {
 }
 
 // `count` records named prefix1.docx, prefix2.docx, ... carrying `issues`.
-inline std::vector<FileRecord> many_with_issues(const std::string& prefix, int count,
-                                                const std::string& issues) {
-  std::vector<FileRecord> records;
+inline std::vector<models::FileRecord> many_with_issues(const std::string& prefix, int count,
+                                                        const std::string& issues) {
+  std::vector<models::FileRecord> records;
   for (int i = 1; i <= count; ++i) {
     records.push_back(with_issues(prefix + std::to_string(i) + ".docx", issues));
   }
@@ -33,9 +33,9 @@ inline std::vector<FileRecord> many_with_issues(const std::string& prefix, int c
 }
 
 // A scan of the folder "/data/合同" holding `records` and `plans`.
-inline ScanResult scan_of(std::vector<FileRecord> records,
-                          std::vector<KnowledgeBasePlan> plans = {}) {
-  ScanResult result;
+inline scanner::ScanResult scan_of(std::vector<models::FileRecord> records,
+                                   std::vector<models::KnowledgeBasePlan> plans = {}) {
+  scanner::ScanResult result;
   result.root = "/data/合同";
   result.records = std::move(records);
   result.knowledge_base_plans = std::move(plans);
@@ -43,8 +43,8 @@ inline ScanResult scan_of(std::vector<FileRecord> records,
 }
 
 // `records` with `more` appended.
-inline std::vector<FileRecord> joined(std::vector<FileRecord> records,
-                                      const std::vector<FileRecord>& more) {
+inline std::vector<models::FileRecord> joined(std::vector<models::FileRecord> records,
+                                              const std::vector<models::FileRecord>& more) {
   records.insert(records.end(), more.begin(), more.end());
   return records;
 }

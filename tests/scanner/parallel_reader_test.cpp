@@ -19,7 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/watchdog.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ TEST(ParallelReader, GivesTheSequentialResultsInOrder) {
     for (size_t threads : {size_t{0}, size_t{1}, size_t{3}}) {
       ParallelReader reader(paths, threads);
       for (size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(reader.take(i), parse_document(paths[i])) << threads << " " << i;
+        EXPECT_EQ(reader.take(i), parsers::parse_document(paths[i])) << threads << " " << i;
       }
     }
   });
@@ -113,7 +113,7 @@ TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
   const std::vector<fs::path> paths = write_mixed_folder(dir);
   // Read in parallel first, so that the libraries' lazily built shared
   // state is first built on several threads at once.
-  std::vector<std::vector<ParseResult>> parallel;
+  std::vector<std::vector<parsers::ParseResult>> parallel;
   run_with_watchdog(kLimit, [&] {
     for (size_t threads : {size_t{4}, size_t{2}}) {
       ParallelReader reader(paths, threads);
@@ -121,11 +121,11 @@ TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
       for (size_t i = 0; i < paths.size(); ++i) parallel.back().push_back(reader.take(i));
     }
   });
-  std::vector<ParseResult> expected;
-  for (const fs::path& path : paths) expected.push_back(parse_document(path));
+  std::vector<parsers::ParseResult> expected;
+  for (const fs::path& path : paths) expected.push_back(parsers::parse_document(path));
   // Each format gives a real result, not only failures.
-  for (size_t i : {0, 3, 4, 5, 6}) EXPECT_EQ(expected[i].status, DIRECT) << paths[i];
-  for (const std::vector<ParseResult>& results : parallel) {
+  for (size_t i : {0, 3, 4, 5, 6}) EXPECT_EQ(expected[i].status, models::DIRECT) << paths[i];
+  for (const std::vector<parsers::ParseResult>& results : parallel) {
     for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(results[i], expected[i]) << paths[i];
   }
 }
@@ -135,7 +135,7 @@ TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
   for (int i = 0; i < 200; ++i) paths.emplace_back("file" + std::to_string(i));
   const ParallelReader::Read read = [](const fs::path& path) {
     if (path.string().ends_with('7')) throw ValueError("cannot read " + path.string());
-    ParseResult result;
+    parsers::ParseResult result;
     result.text = path.string();
     return result;
   };
@@ -163,7 +163,7 @@ TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
   std::vector<fs::path> paths;
   for (int i = 0; i < 1000; ++i) paths.emplace_back("file" + std::to_string(i));
   const ParallelReader::Read read = [](const fs::path& path) {
-    ParseResult result;
+    parsers::ParseResult result;
     result.text = path.string();
     return result;
   };
@@ -192,7 +192,7 @@ TEST(ParallelReader, ALateResultOfAPassedOverIndexKeepsOutOfItsSlot) {
       slow_done = true;
     }
     if (path == "104") later_read = true;
-    ParseResult result;
+    parsers::ParseResult result;
     result.text = path.string();
     return result;
   };
@@ -218,9 +218,9 @@ TEST(ParallelReader, CarriesOnWhenThreadsCannotStart) {
   run_with_watchdog(kLimit, [&] {
     // None, and two of four: the scan goes on with the threads there are.
     for (size_t allowed : {size_t{0}, size_t{2}}) {
-      ParallelReader reader(paths, 4, parse_document, failing_after(allowed));
+      ParallelReader reader(paths, 4, parsers::parse_document, failing_after(allowed));
       for (size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(reader.take(i), parse_document(paths[i])) << allowed << " " << i;
+        EXPECT_EQ(reader.take(i), parsers::parse_document(paths[i])) << allowed << " " << i;
       }
     }
   });
@@ -232,9 +232,9 @@ TEST(ParallelReader, StopsCleanlyWhenNotDrained) {
   for (int i = 0; i < 500; ++i) paths.push_back(dir.write(std::to_string(i) + ".txt", "x"));
   run_with_watchdog(kLimit, [&] {
     ParallelReader reader(paths, 2);
-    EXPECT_EQ(reader.take(0).status, DIRECT);
+    EXPECT_EQ(reader.take(0).status, models::DIRECT);
   });
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::scanner

@@ -20,7 +20,7 @@
 #include "tests/support/pdf_writer.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,8 +71,8 @@ bool alive(pid_t pid) {
 
 TEST(ReaderProtocol, RoundTrips) {
   FileReading reading;
-  ParseResult& result = reading.parsed;
-  result.status = SPECIAL;
+  parsers::ParseResult& result = reading.parsed;
+  result.status = models::SPECIAL;
   result.content_length = 12;
   result.document_scale = 3;
   result.scale_unit = "页";
@@ -95,7 +95,7 @@ TEST(ReaderProtocol, RoundTrips) {
 
 TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
   FileReading good;
-  good.parsed.status = DIRECT;
+  good.parsed.status = models::DIRECT;
   const std::string reply = encode_reply(good);
   const std::string header = reply.substr(0, FRAME_HEADER_SIZE);
   const std::string payload = reply.substr(FRAME_HEADER_SIZE);
@@ -153,7 +153,7 @@ TEST(ReaderProcess, ReadsLikeReadingInProcess) {
   TempDir dir;
   ReaderProcess reader(default_reader_program());
   for (const fs::path& path : mixed_folder(dir)) {
-    const FileReading expected = read_and_summarize(path, parse_document);
+    const FileReading expected = read_and_summarize(path, parsers::parse_document);
     EXPECT_EQ(reader.read(path), expected) << path;
     EXPECT_EQ(read_isolated(path, default_reader_program()), expected) << path;
   }
@@ -169,7 +169,7 @@ TEST(ReaderProcess, AScanGivesTheSameResultAsReadingInProcess) {
   }
   ScanOptions in_process;
   in_process.now = "2026-01-01T00:00:00+08:00";
-  in_process.read = parse_document;
+  in_process.read = parsers::parse_document;
   ScanOptions isolated;
   isolated.now = in_process.now;
   EXPECT_EQ(scan_folder(dir.path(), isolated), scan_folder(dir.path(), in_process));
@@ -187,11 +187,11 @@ TEST(ReaderProcess, HostileFilesCostOnlyThemselvesInAScan) {
   const std::vector<pid_t> before = children_of(::getpid());
   const ScanResult result = scan_folder(dir.path(), options);
   ASSERT_EQ(result.records.size(), 3u);
-  for (const FileRecord& record : result.records) {
+  for (const models::FileRecord& record : result.records) {
     if (record.file_name == "嵌套.pdf") {
       EXPECT_EQ(record.parse_issue, TIMEOUT_ISSUE);
     } else {
-      EXPECT_EQ(record.parse_status, DIRECT) << record.file_name;
+      EXPECT_EQ(record.parse_status, models::DIRECT) << record.file_name;
     }
   }
   // The scan's reader processes ended with its reading threads.
@@ -202,7 +202,7 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   TempDir dir;
   const fs::path good = dir.path() / "好.docx";
   testing::write_zip(good, testing::docx_members("<w:p><w:r><w:t>正常</w:t></w:r></w:p>"));
-  const FileReading expected = read_and_summarize(good, parse_document);
+  const FileReading expected = read_and_summarize(good, parsers::parse_document);
   ReaderBudgets budgets;
   budgets.time_per_file = 1500ms * kSlowdown;
   budgets.memory_bytes = int64_t{512} << 20;
@@ -220,7 +220,7 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   const std::vector<pid_t> before = children_of(::getpid());
   for (const auto& c : cases) {
     const fs::path path = dir.write(c.name, "x");
-    EXPECT_EQ(reader.read(path), (FileReading{special_result(c.issue), {}})) << c.name;
+    EXPECT_EQ(reader.read(path), (FileReading{parsers::special_result(c.issue), {}})) << c.name;
     EXPECT_EQ(reader.process_id(), 0) << c.name;  // that process is gone
     EXPECT_EQ(children_of(::getpid()), before) << c.name;
     // The next file reads normally in a fresh process.
@@ -237,7 +237,7 @@ TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
   budgets.memory_bytes = int64_t{512} << 20;
   ReaderProcess reader(TESTING_READER, budgets);
   const FileReading result = reader.read(dir.write("e.qvtest-hog.pdf", "x"));
-  EXPECT_EQ(result.parsed, special_result("文件读取异常（MemoryError）"));
+  EXPECT_EQ(result.parsed, parsers::special_result("文件读取异常（MemoryError）"));
 #endif
 }
 
@@ -245,7 +245,8 @@ TEST(ReaderProcess, AMissingReaderProgramIsAMissingComponent) {
   TempDir dir;
   ReaderProcess reader(dir.path() / "no-such-reader");
   const fs::path path = dir.write("a.pdf", "x");
-  EXPECT_EQ(reader.read(path).parsed, special_result("缺少本地解析组件，请重新安装完整工具"));
+  EXPECT_EQ(reader.read(path).parsed,
+            parsers::special_result("缺少本地解析组件，请重新安装完整工具"));
 }
 
 TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
@@ -273,4 +274,4 @@ TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::scanner

@@ -17,7 +17,7 @@
 #include "quorvane/scanner/reader_process.h"
 
 int main() {
-  return quorvane::reader_main([](const std::filesystem::path& path) {
+  return quorvane::scanner::reader_main([](const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     if (name.find("qvtest-sleep") != std::string::npos) {
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));

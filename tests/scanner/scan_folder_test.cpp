@@ -12,7 +12,7 @@
 #include "quorvane/scanner/classify.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ using Report = std::tuple<std::string, int64_t, int64_t>;
 
 std::vector<std::string> relative_paths(const ScanResult& result) {
   std::vector<std::string> out;
-  for (const FileRecord& r : result.records) out.push_back(r.relative_path);
+  for (const models::FileRecord& r : result.records) out.push_back(r.relative_path);
   return out;
 }
 
@@ -198,7 +198,7 @@ TEST(ScanFolder, InventoryOnlyKeepsDefaultsAndReportsNoPasses) {
   };
   const ScanResult result = scan_folder(dir.path(), options);
   ASSERT_EQ(result.records.size(), 1u);
-  const FileRecord& r = result.records[0];
+  const models::FileRecord& r = result.records[0];
   EXPECT_EQ(r.parse_status, "尚未解析");
   EXPECT_EQ(r.use_status, "尚未判断");
   EXPECT_EQ(r.priority, "");
@@ -259,4 +259,4 @@ TEST(ScanFolder, RootIsResolved) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::scanner

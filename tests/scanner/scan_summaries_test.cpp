@@ -12,7 +12,7 @@
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/support/temp_dir.h"
 
-namespace quorvane {
+namespace quorvane::scanner {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ using Judgement = std::tuple<std::string, std::string, std::string, std::string,
 
 std::map<std::string, Judgement> judgements(const ScanResult& result) {
   std::map<std::string, Judgement> out;
-  for (const FileRecord& r : result.records) {
+  for (const models::FileRecord& r : result.records) {
     out[r.file_name] = {r.use_status,
                         r.issues,
                         r.duplicate_group,
@@ -97,7 +97,7 @@ TEST(ScanSummaries, JudgementsMatchThoseOfTheFullTexts) {
   EXPECT_EQ(judgements(result), expected);
 
   std::vector<std::tuple<std::string, int64_t, std::string, std::string>> plans;
-  for (const KnowledgeBasePlan& p : result.knowledge_base_plans) {
+  for (const models::KnowledgeBasePlan& p : result.knowledge_base_plans) {
     plans.emplace_back(p.name, p.document_count, p.current_situation, p.main_issue);
   }
   EXPECT_EQ(plans, (std::vector<std::tuple<std::string, int64_t, std::string, std::string>>{
@@ -114,8 +114,8 @@ TEST(ScanSummaries, SummarisesTheTextTheReaderGives) {
   ScanOptions options;
   options.now = "2026-01-01T00:00:00+08:00";
   options.read = [](const fs::path&) {
-    ParseResult parsed;
-    parsed.status = DIRECT;
+    parsers::ParseResult parsed;
+    parsed.status = models::DIRECT;
     parsed.content_length = 300;
     parsed.text = "合同 协议 法务 电话 13812345678";
     return parsed;
@@ -127,4 +127,4 @@ TEST(ScanSummaries, SummarisesTheTextTheReaderGives) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::scanner

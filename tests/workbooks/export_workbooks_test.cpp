@@ -27,11 +27,11 @@ using testing::with_issues;
 
 // The texts of column A of every row of every sheet, by sheet title.
 std::vector<std::pair<std::string, std::vector<std::string>>> first_column(const fs::path& path) {
-  xlsx::Workbook book(path);
+  parsers::xlsx::Workbook book(path);
   std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
   for (size_t i = 0; i < book.sheets().size(); ++i) {
     std::vector<std::string> texts;
-    book.read_rows(i, [&](const xlsx::Row& row) {
+    book.read_rows(i, [&](const parsers::xlsx::Row& row) {
       if (!row.cells.empty() && row.cells[0].column == 1) texts.push_back(row.cells[0].text);
     });
     sheets.emplace_back(book.sheets()[i].title, texts);
@@ -51,7 +51,8 @@ std::vector<std::string> leftovers(const fs::path& folder) {
 
 TEST(ExportWorkbooks, WritesBothIntoANewFolder) {
   TempDir dir;
-  const ScanResult result = scan_of({with_issues("a.docx", "内容较短"), with_issues("b.pdf", "")});
+  const scanner::ScanResult result =
+      scan_of({with_issues("a.docx", "内容较短"), with_issues("b.pdf", "")});
   const fs::path folder = dir.path() / "输出" / "第二层";
 
   const WorkbookPaths paths = export_workbooks(result, folder, "远山科技");
@@ -73,7 +74,7 @@ TEST(ExportWorkbooks, WritesBothIntoANewFolder) {
 
 TEST(ExportWorkbooks, LongListsContinueOnFurtherSheets) {
   TempDir dir;
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   for (int i = 1; i <= 7; ++i) records.push_back(with_issues("f" + std::to_string(i), "问题"));
   WorkbookOptions options;
   options.max_sheet_rows = 7;  // list: 6 rows a sheet; inventory: 3 rows a sheet
@@ -103,12 +104,12 @@ TEST(ExportWorkbooks, LongListsContinueOnFurtherSheets) {
 
 TEST(ExportWorkbooks, OverlongTextsAreCutToFitNotDropped) {
   TempDir dir;
-  FileRecord record = with_issues("长问题.docx", std::string(40000, 'x'));
+  models::FileRecord record = with_issues("长问题.docx", std::string(40000, 'x'));
   const WorkbookPaths paths = export_workbooks(scan_of({record}), dir.path());
-  xlsx::Workbook book(paths.inventory);
+  parsers::xlsx::Workbook book(paths.inventory);
   std::string issues;
-  book.read_rows(0, [&](const xlsx::Row& row) {
-    for (const xlsx::Cell& cell : row.cells) {
+  book.read_rows(0, [&](const parsers::xlsx::Row& row) {
+    for (const parsers::xlsx::Cell& cell : row.cells) {
       if (row.number == 5 && cell.column == 7) issues = cell.text;  // G5
     }
   });
@@ -194,7 +195,7 @@ TEST_F(FullDisk, AFailedExportLeavesTheOlderGoodFilesAsTheyWere) {
   const std::string inventory = read_all(first.inventory);
 
   // Thousands of records with long texts do not fit in what is left.
-  std::vector<FileRecord> records;
+  std::vector<models::FileRecord> records;
   records.reserve(3000);
   for (int i = 0; i < 3000; ++i) {
     records.push_back(with_issues("文件" + std::to_string(i) + std::string(200, 'z'), "问题"));

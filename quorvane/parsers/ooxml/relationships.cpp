@@ -5,7 +5,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/parsers/ooxml/xml_reader.h"
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::string main_part_name(const ZipArchive& archive) {
   return main->target;
 }
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml

@@ -18,7 +18,7 @@
 
 #include "quorvane/parsers/ooxml/zip_archive.h"
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 // Relationship parts and the other small parts held whole in memory are
 // refused beyond this inflated size.
@@ -78,6 +78,6 @@ const Relationship& relationship_by_id(const RelationshipIndex& index, std::stri
 // Throws KeyError when the package has no relationships or no main part.
 std::string main_part_name(const ZipArchive& archive);
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml
 
 #endif  // QUORVANE_PARSERS_OOXML_RELATIONSHIPS_H_

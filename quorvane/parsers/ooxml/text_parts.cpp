@@ -7,7 +7,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string TextParts::finish() {
   return std::exchange(text_, std::string());
 }
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 // The most bytes of parts one document's collector accepts.
 inline constexpr uint64_t MAX_TEXT_PART_BYTES = 128ull << 20;
@@ -59,6 +59,6 @@ class TextParts {
   std::string text_;
 };
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml
 
 #endif  // QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_

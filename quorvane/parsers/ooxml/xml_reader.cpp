@@ -10,7 +10,7 @@
 
 #include "quorvane/errors.h"
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 namespace {
 
@@ -386,4 +386,4 @@ void parse_xml_part(const ZipArchive& archive, std::string_view member, XmlHandl
   XmlPartParser(archive, member, handler, max_bytes).finish();
 }
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml

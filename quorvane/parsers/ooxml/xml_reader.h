@@ -31,7 +31,7 @@
 
 #include "quorvane/parsers/ooxml/zip_archive.h"
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 inline constexpr int MAX_XML_DEPTH = 1000;
 inline constexpr uint64_t MAX_XML_TOKEN_BYTES = 32ull << 20;
@@ -108,6 +108,6 @@ class XmlPartParser {
 void parse_xml_part(const ZipArchive& archive, std::string_view member, XmlHandler& handler,
                     std::optional<uint64_t> max_bytes = std::nullopt);
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml
 
 #endif  // QUORVANE_PARSERS_OOXML_XML_READER_H_

@@ -13,7 +13,7 @@
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 namespace {
 
@@ -196,4 +196,4 @@ ZipMemberStream ZipArchive::open(size_t index) const {
   return ZipMemberStream(file, std::move(member));
 }
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml

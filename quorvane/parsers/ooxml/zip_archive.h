@@ -28,7 +28,7 @@
 struct zip;
 struct zip_file;
 
-namespace quorvane::ooxml {
+namespace quorvane::parsers::ooxml {
 
 // One member opened for reading. Valid while its archive is open.
 class ZipMemberStream {
@@ -88,6 +88,6 @@ class ZipArchive {
   mutable std::optional<std::unordered_map<std::string, size_t>> folded_names_;
 };
 
-}  // namespace quorvane::ooxml
+}  // namespace quorvane::parsers::ooxml
 
 #endif  // QUORVANE_PARSERS_OOXML_ZIP_ARCHIVE_H_

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 std::optional<int64_t> column_number(std::string_view letters) {
   if (letters.empty() || letters.size() > 3) return std::nullopt;
@@ -53,4 +53,4 @@ std::optional<CellPosition> parse_cell_reference(std::string_view reference) {
   return CellPosition{row, *column};
 }
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx

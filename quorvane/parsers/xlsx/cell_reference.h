@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 // The largest column (XFD) and row a worksheet has.
 inline constexpr int64_t MAX_COLUMN = 16384;
@@ -32,6 +32,6 @@ std::string column_letters(int64_t column);
 // bounds, or nothing.
 std::optional<CellPosition> parse_cell_reference(std::string_view reference);
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_CELL_REFERENCE_H_

@@ -17,7 +17,7 @@
 #include "quorvane/parsers/ooxml/zip_archive.h"
 #include "quorvane/parsers/xlsx/number_format.h"
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 class CellStyles {
  public:
@@ -39,6 +39,6 @@ class CellStyles {
   std::unique_ptr<ooxml::XmlPartParser> parser_;
 };
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_CELL_STYLES_H_

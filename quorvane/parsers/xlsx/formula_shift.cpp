@@ -4,7 +4,7 @@
 
 #include "quorvane/parsers/xlsx/cell_reference.h"
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 namespace {
 
@@ -199,4 +199,4 @@ std::string shift_formula(std::string_view formula, int64_t rows, int64_t column
   return out;
 }
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx

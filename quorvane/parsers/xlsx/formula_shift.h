@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 // `formula` (without its leading "=") with every relative cell, row and
 // column reference moved by `rows` and `columns`; parts marked absolute with
@@ -17,6 +17,6 @@ namespace quorvane::xlsx {
 // the sheet becomes "#REF!".
 std::string shift_formula(std::string_view formula, int64_t rows, int64_t columns);
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_FORMULA_SHIFT_H_

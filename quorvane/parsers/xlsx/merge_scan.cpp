@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 namespace {
 
@@ -112,4 +112,4 @@ void MergeCellScanner::step(char c) {
   }
 }
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 // A matched range's first and last row numbers (leading zeros allowed).
 // Numbers too large for 64 bits are held as INT64_MAX.
@@ -59,6 +59,6 @@ class MergeCellScanner {
   int64_t end_row_ = 0;
 };
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_MERGE_SCAN_H_

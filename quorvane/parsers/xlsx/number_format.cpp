@@ -1,6 +1,6 @@
 #include "quorvane/parsers/xlsx/number_format.h"
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 namespace {
 
@@ -66,4 +66,4 @@ NumberFormatKind classify_format_code(std::string_view code) {
   return date ? NumberFormatKind::kDateTime : NumberFormatKind::kNumber;
 }
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 enum class NumberFormatKind : uint8_t { kNumber, kDateTime, kDuration };
 
@@ -24,6 +24,6 @@ NumberFormatKind builtin_format_kind(int64_t id);
 // case) makes a date and time.
 NumberFormatKind classify_format_code(std::string_view code);
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_NUMBER_FORMAT_H_

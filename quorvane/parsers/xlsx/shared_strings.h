@@ -19,7 +19,7 @@
 #include "quorvane/parsers/ooxml/xml_reader.h"
 #include "quorvane/parsers/ooxml/zip_archive.h"
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 class SharedStrings {
  public:
@@ -42,6 +42,6 @@ class SharedStrings {
   std::unique_ptr<ooxml::XmlPartParser> parser_;
 };
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_SHARED_STRINGS_H_

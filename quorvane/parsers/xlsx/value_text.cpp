@@ -11,7 +11,7 @@
 #include "quorvane/calendar/civil.h"
 #include "quorvane/text/unicode.h"
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 namespace {
 
@@ -280,10 +280,11 @@ std::optional<std::string> serial_datetime_text(double serial, bool date1904) {
   } else {
     // Serial 1 is 1900-01-01 (1904-01-02 in the 1904 system); past the
     // phantom 1900-02-29 the 1900 count is one day ahead.
-    int64_t epoch = date1904 ? days_from_civil(1904, 1, 1) : days_from_civil(1899, 12, 31);
+    int64_t epoch =
+        date1904 ? calendar::days_from_civil(1904, 1, 1) : calendar::days_from_civil(1899, 12, 31);
     if (!date1904 && days > 60) --epoch;
     int64_t y = 0, m = 0, d = 0;
-    civil_from_days(epoch + days, y, m, d);
+    calendar::civil_from_days(epoch + days, y, m, d);
     if (y > 9999) return std::nullopt;
     date = date_text(y, m, d);
   }
@@ -329,4 +330,4 @@ std::string iso_datetime_text(std::string_view raw) {
   return date_text(y, m, d) + " " + microsecond_clock_text(microseconds);
 }
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx

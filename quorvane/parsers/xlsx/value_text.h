@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 // A number as stored in a cell (XML text). Whole-number text (optional sign
 // and digits only) stays whole; anything else is read as a double. Nothing
@@ -55,6 +55,6 @@ std::string iso_datetime_text(std::string_view iso);
 // surrogates become U+FFFD.
 std::string decode_escaped_text(std::string_view text);
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_VALUE_TEXT_H_

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 enum class CellKind : uint8_t {
   kText,      // shared, inline or formula-result strings
@@ -96,6 +96,6 @@ class Workbook {
   bool date1904_ = false;
 };
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_WORKBOOK_H_

@@ -11,7 +11,7 @@
 #include "quorvane/parsers/xlsx/shared_strings.h"
 #include "quorvane/parsers/xlsx/workbook.h"
 
-namespace quorvane::xlsx {
+namespace quorvane::parsers::xlsx {
 
 // Parses worksheet part `part` of `archive`, resolving shared strings and
 // number formats through `strings` and `styles`, and passes each row to
@@ -21,6 +21,6 @@ void read_worksheet(const ooxml::ZipArchive& archive, const std::string& part,
                     SharedStrings& strings, CellStyles& styles, bool date1904,
                     const std::function<void(const Row&)>& on_row);
 
-}  // namespace quorvane::xlsx
+}  // namespace quorvane::parsers::xlsx
 
 #endif  // QUORVANE_PARSERS_XLSX_WORKSHEET_H_
