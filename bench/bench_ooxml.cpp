@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "quorvane/parsers/parse_document.h"
+#include "quorvane/parsers/readers.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,13 @@
 #include "quorvane/parsers/parse_document.h"
 
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "quorvane/errors.h"
 #include "quorvane/models/file_types.h"
+#include "quorvane/parsers/readers.h"
 #include "quorvane/platform/platform.h"
-#include "quorvane/text/unicode.h"
 
 namespace quorvane::parsers {
 
@@ -35,13 +37,6 @@ ReadFile reader_function(models::Reader reader) {
 
 }  // namespace
 
-ParseResult special_result(std::string issue) {
-  ParseResult result;
-  result.status = models::SPECIAL;
-  result.issue = std::move(issue);
-  return result;
-}
-
 std::string failure_issue(const std::exception& failure) {
   const auto* error = dynamic_cast<const Error*>(&failure);
   if (error == nullptr) {
@@ -70,17 +65,6 @@ std::string failure_issue(const std::exception& failure) {
     return "文件可能损坏或格式异常（" + name + "）";
   }
   return "文件读取异常（" + name + "）";
-}
-
-std::string normalize_text(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& part : parts) {
-    std::string stripped = text::trim(part);
-    if (stripped.empty()) continue;
-    if (!out.empty()) out.push_back('\n');
-    out += stripped;
-  }
-  return out;
 }
 
 ParseResult parse_document(const std::filesystem::path& path) {

@@ -6,8 +6,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "quorvane/parsers/parse_result.h"
 
@@ -18,23 +16,9 @@ namespace quorvane::parsers {
 // of the failure texts. Pure and safe to call from several threads at once.
 ParseResult parse_document(const std::filesystem::path& path);
 
-// The readers. Each may throw; parse_document maps the failure.
-ParseResult parse_docx(const std::filesystem::path& path);
-ParseResult parse_pdf(const std::filesystem::path& path);
-ParseResult parse_text(const std::filesystem::path& path);
-ParseResult parse_xlsx(const std::filesystem::path& path);
-ParseResult parse_pptx(const std::filesystem::path& path);
-
-// Strips each part of white space at both ends, drops the empty ones and
-// joins the rest with "\n".
-std::string normalize_text(const std::vector<std::string>& parts);
-
 // The failure text for a reader failure, for example
 // "文件可能损坏或格式异常（BadZipFile）".
 std::string failure_issue(const std::exception& failure);
-
-// A SPECIAL result carrying only `issue`.
-ParseResult special_result(std::string issue);
 
 }  // namespace quorvane::parsers
 

@@ -10,10 +10,10 @@
 #include "quorvane/errors.h"
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/parsers/ooxml/relationships.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/ooxml/xml_reader.h"
 #include "quorvane/parsers/ooxml/zip_archive.h"
-#include "quorvane/parsers/parse_document.h"
+#include "quorvane/parsers/readers.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::parsers {
@@ -189,8 +189,8 @@ class DocumentHandler : public ooxml::XmlHandler {
   std::string paragraph_;
   std::string cell_;
   int64_t cell_paragraphs_ = 0;
-  ooxml::TextParts body_;
-  ooxml::TextParts cells_;
+  TextCollector body_;
+  TextCollector cells_;
 };
 
 }  // namespace

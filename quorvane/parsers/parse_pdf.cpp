@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
-#include "quorvane/parsers/parse_document.h"
 #include "quorvane/parsers/pdf_trailer.h"
 #include "quorvane/parsers/read_file.h"
+#include "quorvane/parsers/readers.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::parsers {
@@ -51,7 +51,7 @@ void prepare_library() {
 // The library builds a page's text whole; a page whose text could not fit
 // beside the pages already collected is refused before it is converted and
 // copied (every UTF-16 unit becomes at least one UTF-8 byte).
-bool page_text(const poppler::document& document, int index, const ooxml::TextParts& pages,
+bool page_text(const poppler::document& document, int index, const TextCollector& pages,
                std::string& out) {
   std::unique_ptr<poppler::page> page(document.create_page(index));
   if (!page) return false;
@@ -86,7 +86,7 @@ ParseResult parse_pdf(const std::filesystem::path& path) {
   const int page_count = std::max(0, document->pages());
   // Pages may all draw one compressed content stream, so the text is not
   // bounded by the file's size: the collector limits it.
-  ooxml::TextParts pages;
+  TextCollector pages;
   int64_t failed_pages = 0;
   for (int i = 0; i < page_count; ++i) {
     std::string page;

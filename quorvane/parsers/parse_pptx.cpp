@@ -12,10 +12,10 @@
 #include "quorvane/errors.h"
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/parsers/ooxml/relationships.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/ooxml/xml_reader.h"
 #include "quorvane/parsers/ooxml/zip_archive.h"
-#include "quorvane/parsers/parse_document.h"
+#include "quorvane/parsers/readers.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::parsers {
@@ -114,7 +114,7 @@ class TextBody {
 
 class SlideHandler : public ooxml::XmlHandler {
  public:
-  explicit SlideHandler(ooxml::TextParts& parts) : parts_(parts) {}
+  explicit SlideHandler(TextCollector& parts) : parts_(parts) {}
 
   void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) override {
     ++depth_;
@@ -240,7 +240,7 @@ class SlideHandler : public ooxml::XmlHandler {
     shape_text_.clear();
   }
 
-  ooxml::TextParts& parts_;
+  TextCollector& parts_;
   SlideFacts facts_;
   int depth_ = 0;
   bool in_common_ = false;
@@ -295,7 +295,7 @@ ParseResult parse_pptx(const std::filesystem::path& path) {
       ooxml::read_relationships(archive, presentation_part, true);
   const ooxml::RelationshipIndex relationship_ids = ooxml::index_by_id(relationships);
 
-  ooxml::TextParts parts;
+  TextCollector parts;
   int64_t structured = 0;
   int64_t crowded = 0;
   int64_t mixed = 0;

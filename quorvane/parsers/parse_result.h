@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorvane/models/vocabulary.h"
@@ -24,6 +25,14 @@ struct ParseResult {
 
   bool operator==(const ParseResult&) const = default;
 };
+
+// A SPECIAL result carrying only `issue`.
+inline ParseResult special_result(std::string issue) {
+  ParseResult result;
+  result.status = models::SPECIAL;
+  result.issue = std::move(issue);
+  return result;
+}
 
 }  // namespace quorvane::parsers
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
-#include "quorvane/parsers/parse_document.h"
 #include "quorvane/parsers/read_file.h"
+#include "quorvane/parsers/readers.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/codecs.h"
 #include "quorvane/text/unicode.h"
@@ -21,7 +21,7 @@ constexpr size_t kBinaryCheckBytes = 4096;
 
 // Decoded text is at least half the size of its bytes (UTF-16 of ASCII), so
 // a file of more bytes than this holds more text than a reader keeps.
-constexpr uint64_t kMaxTextFileBytes = 2 * ooxml::MAX_TEXT_PART_BYTES;
+constexpr uint64_t kMaxTextFileBytes = 2 * kMaxTextBytes;
 
 // A zero byte among the first 4096 bytes marks a binary file, unless the data
 // starts with a UTF-16 byte-order mark.
@@ -43,7 +43,7 @@ ParseResult parse_text(const std::filesystem::path& path) {
   if (!decoded) decoded = text::decode_gb18030(data);
   if (!decoded) decoded = text::decode_utf16(data);
   if (!decoded) return special_result(kEncodingIssue);
-  if (decoded->size() > ooxml::MAX_TEXT_PART_BYTES) {
+  if (decoded->size() > kMaxTextBytes) {
     throw TextLimitError("文件内容过大：'" + platform::path_to_utf8(path) + "'");
   }
   ParseResult result;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "quorvane/models/vocabulary.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/ooxml/zip_archive.h"
-#include "quorvane/parsers/parse_document.h"
+#include "quorvane/parsers/readers.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/parsers/xlsx/merge_scan.h"
 #include "quorvane/parsers/xlsx/workbook.h"
 #include "quorvane/text/unicode.h"
@@ -86,7 +86,7 @@ HeaderMerges scan_header_merges(const std::filesystem::path& path) {
 }  // namespace
 
 ParseResult parse_xlsx(const std::filesystem::path& path) {
-  ooxml::TextParts parts;
+  TextCollector parts;
   int64_t formula_count = 0;
   int64_t preheader_sheet_count = 0;
   int64_t sheet_count = 0;

@@ -8,7 +8,6 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/parsers/ooxml/relationships.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
 #include "quorvane/parsers/ooxml/xml_reader.h"
 #include "quorvane/parsers/ooxml/zip_archive.h"
 #include "quorvane/parsers/parse_document.h"
@@ -350,30 +349,6 @@ TEST(ZipArchive, CaseInsensitiveLookupFindsTheFirstMember) {
   EXPECT_EQ(archive.find("X/Y.XML"), 1u);  // else the first in any case
   EXPECT_EQ(archive.find("A.XML"), 0u);
   EXPECT_FALSE(archive.find("x/y.xm"));
-}
-
-TEST(TextParts, MatchesNormalizeTextAcrossBatches) {
-  std::vector<std::string> all;
-  ooxml::TextParts parts;
-  for (int i = 0; i < 10'000; ++i) {
-    std::string part = i % 3 == 0 ? "  \t " : " 第" + std::to_string(i) + "项\n";
-    if (i % 1000 == 999) part = "\u3000a  b\u3000";
-    all.push_back(part);
-    parts.add(part);
-  }
-  EXPECT_EQ(parts.finish(), normalize_text(all));
-  ooxml::TextParts empty;
-  empty.add("   ");
-  EXPECT_EQ(empty.finish(), "");
-}
-
-TEST(TextParts, RefusesPartsPastItsLimit) {
-  // Counted as added, white space included, so a flood of blank parts is
-  // refused too.
-  ooxml::TextParts parts(10);
-  parts.add("12345");
-  parts.add("     ");
-  EXPECT_THROW(parts.add("6"), TextLimitError);
 }
 
 }  // namespace

@@ -162,11 +162,6 @@ TEST(FailureIssue, MapsEachKind) {
   }
 }
 
-TEST(NormalizeText, StripsDropsAndJoins) {
-  EXPECT_EQ(normalize_text({" a ", "\u3000", "", "b\n c\t", "\u00a0d"}), "a\nb\n c\nd");
-  EXPECT_EQ(normalize_text({}), "");
-}
-
 TEST(ParsePdf, ScanCheckThresholds) {
   struct Case {
     std::vector<std::string> pages;

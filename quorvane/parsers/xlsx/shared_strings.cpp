@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/parsers/xlsx/value_text.h"
 
 namespace quorvane::parsers::xlsx {
@@ -30,7 +30,7 @@ class SharedStrings::Handler : public ooxml::XmlHandler {
     if (name.ns != ooxml::Ns::kSpreadsheet) return;
     if (name.local == "t" && in_text_) {
       in_text_ = false;
-      ooxml::append_bounded(buffer_, decode_escaped_text(raw_));
+      append_bounded(buffer_, decode_escaped_text(raw_));
     } else if (name.local == "rPh" && phonetic_depth_ > 0) {
       --phonetic_depth_;
     } else if (name.local == "si" && in_entry_) {
@@ -44,7 +44,7 @@ class SharedStrings::Handler : public ooxml::XmlHandler {
   // enormous strings is refused before it is held whole.
   void characters(std::string_view text) override {
     if (!in_text_) return;
-    ooxml::check_text_bytes(uint64_t{buffer_.size()} + raw_.size() + text.size());
+    check_text_bytes(uint64_t{buffer_.size()} + raw_.size() + text.size());
     raw_.append(text);
   }
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/ooxml/text_parts.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/parsers/ooxml/xml_reader.h"
 #include "quorvane/parsers/xlsx/cell_reference.h"
 #include "quorvane/parsers/xlsx/formula_shift.h"
@@ -107,7 +107,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
       in_cell_ = false;
       finish_cell();
     } else if (target_ == Target::kInline && name.local == "t") {
-      ooxml::append_bounded(inline_, decode_escaped_text(raw_));
+      append_bounded(inline_, decode_escaped_text(raw_));
       target_ = Target::kNone;
     } else if (name.local == "rPh" && phonetic_depth_ > 0) {
       --phonetic_depth_;
@@ -119,13 +119,13 @@ class WorksheetHandler : public ooxml::XmlHandler {
   void characters(std::string_view text) override {
     switch (target_) {
       case Target::kFormula:
-        ooxml::append_bounded(formula_, text);
+        append_bounded(formula_, text);
         break;
       case Target::kValue:
-        ooxml::append_bounded(value_, text);
+        append_bounded(value_, text);
         break;
       case Target::kInline:
-        ooxml::append_bounded(raw_, text);
+        append_bounded(raw_, text);
         break;
       case Target::kNone:
         break;
@@ -207,7 +207,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
   // every cell of it: the row's text is limited like a document's.
   void add(CellKind kind, std::string text) {
     row_bytes_ += text.size();
-    ooxml::check_text_bytes(row_bytes_);
+    check_text_bytes(row_bytes_);
     row_.cells.push_back(Cell{column_, kind, std::move(text)});
   }
 

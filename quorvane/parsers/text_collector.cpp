@@ -1,13 +1,13 @@
-#include "quorvane/parsers/ooxml/text_parts.h"
+#include "quorvane/parsers/text_collector.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/parse_document.h"
+#include "quorvane/text/unicode.h"
 
-namespace quorvane::parsers::ooxml {
+namespace quorvane::parsers {
 
 namespace {
 
@@ -22,6 +22,17 @@ constexpr size_t kBatchSize = 4096;
 
 }  // namespace
 
+std::string normalize_text(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    std::string stripped = text::trim(part);
+    if (stripped.empty()) continue;
+    if (!out.empty()) out.push_back('\n');
+    out += stripped;
+  }
+  return out;
+}
+
 void check_text_bytes(uint64_t bytes, uint64_t max_bytes) {
   if (bytes > max_bytes) {
     throw_text_limit(max_bytes);
@@ -33,11 +44,11 @@ void append_bounded(std::string& text, std::string_view piece, uint64_t max_byte
   text.append(piece);
 }
 
-void TextParts::check_room(uint64_t pending_bytes) const {
+void TextCollector::check_room(uint64_t pending_bytes) const {
   check_text_bytes(added_bytes_ + pending_bytes, max_bytes_);
 }
 
-void TextParts::add(std::string part) {
+void TextCollector::add(std::string part) {
   added_bytes_ += part.size();
   check_text_bytes(added_bytes_, max_bytes_);
   pending_.push_back(std::move(part));
@@ -46,7 +57,7 @@ void TextParts::add(std::string part) {
   }
 }
 
-void TextParts::flush() {
+void TextCollector::flush() {
   const std::string batch = normalize_text(pending_);
   pending_.clear();
   if (batch.empty()) {
@@ -58,9 +69,9 @@ void TextParts::flush() {
   text_ += batch;
 }
 
-std::string TextParts::finish() {
+std::string TextCollector::finish() {
   flush();
   return std::exchange(text_, std::string());
 }
 
-}  // namespace quorvane::parsers::ooxml
+}  // namespace quorvane::parsers

@@ -2,9 +2,12 @@
 // come, so a document of millions of small texts (spreadsheet cells) does not
 // keep millions of separate strings alive.
 //
-// finish() returns exactly what normalize_text would return for the whole
-// list of parts added: every part stripped of white space, empty ones
-// dropped, the rest joined with "\n".
+// finish() returns exactly what normalize_text returns for the whole list of
+// parts added: every part stripped of white space, empty ones dropped, the
+// rest joined with "\n".
+//
+// Every reader (plain text, PDF, Word, spreadsheet, presentation) collects
+// its text here.
 //
 // A document's text is not bounded by its size: one long shared string can
 // be named by every cell of a sheet, one content stream drawn by every page
@@ -14,30 +17,33 @@
 // string) are checked against the same limit while they grow, so a single
 // enormous text node is refused before it is held whole.
 
-#ifndef QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
-#define QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
+#ifndef QUORVANE_PARSERS_TEXT_COLLECTOR_H_
+#define QUORVANE_PARSERS_TEXT_COLLECTOR_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quorvane::parsers::ooxml {
+namespace quorvane::parsers {
 
 // The most bytes of parts one document's collector accepts.
-inline constexpr uint64_t MAX_TEXT_PART_BYTES = 128ull << 20;
+inline constexpr uint64_t kMaxTextBytes = 128ull << 20;
+
+// Strips each part of white space at both ends, drops the empty ones and
+// joins the rest with "\n".
+std::string normalize_text(const std::vector<std::string>& parts);
 
 // Throws TextLimitError when a text of `bytes` bytes exceeds `max_bytes`.
-void check_text_bytes(uint64_t bytes, uint64_t max_bytes = MAX_TEXT_PART_BYTES);
+void check_text_bytes(uint64_t bytes, uint64_t max_bytes = kMaxTextBytes);
 
 // Appends `piece` to `text`; throws TextLimitError instead when `text` would
 // grow past `max_bytes`.
-void append_bounded(std::string& text, std::string_view piece,
-                    uint64_t max_bytes = MAX_TEXT_PART_BYTES);
+void append_bounded(std::string& text, std::string_view piece, uint64_t max_bytes = kMaxTextBytes);
 
-class TextParts {
+class TextCollector {
  public:
-  explicit TextParts(uint64_t max_bytes = MAX_TEXT_PART_BYTES) : max_bytes_(max_bytes) {}
+  explicit TextCollector(uint64_t max_bytes = kMaxTextBytes) : max_bytes_(max_bytes) {}
 
   // Throws TextLimitError when the parts added, `part` included, exceed the
   // collector's limit.
@@ -59,6 +65,6 @@ class TextParts {
   std::string text_;
 };
 
-}  // namespace quorvane::parsers::ooxml
+}  // namespace quorvane::parsers
 
-#endif  // QUORVANE_PARSERS_OOXML_TEXT_PARTS_H_
+#endif  // QUORVANE_PARSERS_TEXT_COLLECTOR_H_
