@@ -44,9 +44,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int PROBE_INTERVAL_MS = 20;
-constexpr size_t MAX_PROBES = 1 << 16;
-constexpr const char* PROBE_ATOM = "QUORVANE_BENCH_PROBE";
+constexpr int kProbeIntervalMs = 20;
+constexpr size_t kMaxProbes = 1 << 16;
+constexpr const char* kProbeAtom = "QUORVANE_BENCH_PROBE";
 
 void generate(const fs::path& root, int count) {
   const char* words[] = {"合同", "客户", "制度", "流程", "员工", "培训", "产品", "说明",
@@ -82,7 +82,7 @@ Stats stats_of(std::vector<double> values) {
 
 // The probe: send times by sequence number, written by the sending thread
 // and read by the window thread.
-std::array<std::atomic<int64_t>, MAX_PROBES> sent_at;
+std::array<std::atomic<int64_t>, kMaxProbes> sent_at;
 std::vector<double> probe_delays;
 Atom probe_atom = 0;
 
@@ -95,7 +95,7 @@ int64_t now_ns() {
 int on_x_event(ClientData, XEvent* event) {
   if (event->type == ClientMessage && event->xclient.message_type == probe_atom) {
     const auto sequence = static_cast<size_t>(event->xclient.data.l[0]);
-    if (sequence < MAX_PROBES) {
+    if (sequence < kMaxProbes) {
       probe_delays.push_back(static_cast<double>(now_ns() - sent_at[sequence].load()) / 1e6);
     }
     return 1;
@@ -106,8 +106,8 @@ int on_x_event(ClientData, XEvent* event) {
 void send_probes(Window window, const std::atomic<bool>& stop) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
-  const Atom atom = XInternAtom(display, PROBE_ATOM, False);
-  for (size_t sequence = 0; sequence < MAX_PROBES && !stop.load(); ++sequence) {
+  const Atom atom = XInternAtom(display, kProbeAtom, False);
+  for (size_t sequence = 0; sequence < kMaxProbes && !stop.load(); ++sequence) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -117,7 +117,7 @@ void send_probes(Window window, const std::atomic<bool>& stop) {
     sent_at[sequence].store(now_ns());
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
-    std::this_thread::sleep_for(std::chrono::milliseconds(PROBE_INTERVAL_MS));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kProbeIntervalMs));
   }
   XCloseDisplay(display);
 }
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   }
   quorvane::gui::QuorvaneApp app(interp, options);
   quorvane::gui::tcl_call(interp, {"update"});
-  probe_atom = XInternAtom(Tk_Display(Tk_MainWindow(interp)), PROBE_ATOM, False);
+  probe_atom = XInternAtom(Tk_Display(Tk_MainWindow(interp)), kProbeAtom, False);
   Tk_CreateGenericHandler(&on_x_event, nullptr);
   const Window window = Tk_WindowId(Tk_MainWindow(interp));
 
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   std::thread prober(send_probes, window, std::cref(stop));
   const auto status = [&] {
     const char* value =
-        Tcl_GetVar2(interp, quorvane::gui::QuorvaneApp::STATUS_VARIABLE, nullptr, TCL_GLOBAL_ONLY);
+        Tcl_GetVar2(interp, quorvane::gui::QuorvaneApp::kStatusVariable, nullptr, TCL_GLOBAL_ONLY);
     return std::string(value != nullptr ? value : "");
   };
   while (status() != "体检完成" && status() != "体检未完成") Tcl_DoOneEvent(TCL_ALL_EVENTS);

@@ -19,7 +19,7 @@ namespace quorvane::fuzz {
 // A scratch file for this process with extension `extension`: one per
 // process and extension, reused by every run, removed at exit.
 inline const std::filesystem::path& scratch_file(const std::string& extension) {
-  static const std::filesystem::path directory = [] {
+  static const std::filesystem::path kDirectory = [] {
     std::filesystem::path d =
         std::filesystem::temp_directory_path() / ("quorvane-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
@@ -37,7 +37,7 @@ inline const std::filesystem::path& scratch_file(const std::string& extension) {
     if (extensions[i] == extension) return paths[i];
     if (extensions[i].empty()) {
       extensions[i] = extension;
-      paths[i] = directory / ("input" + extension);
+      paths[i] = kDirectory / ("input" + extension);
       return paths[i];
     }
   }

@@ -25,7 +25,7 @@ struct PackageKind {
   std::vector<const char*> parts;
 };
 
-const PackageKind KINDS[] = {
+const PackageKind kKinds[] = {
     {".docx", {"_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels"}},
     {".xlsx",
      {"_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml",
@@ -35,7 +35,7 @@ const PackageKind KINDS[] = {
       "ppt/slides/slide1.xml", "ppt/slides/_rels/slide1.xml.rels", "ppt/slides/slide2.xml"}},
 };
 
-constexpr char PART_SEPARATOR = '\x1e';
+constexpr char kPartSeparator = '\x1e';
 
 // Writes a ZIP archive at `path` holding `texts[i]` as member `names[i]`.
 void write_package(const std::filesystem::path& path, const std::vector<const char*>& names,
@@ -60,11 +60,11 @@ void write_package(const std::filesystem::path& path, const std::vector<const ch
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const PackageKind& kind = KINDS[data[0] % std::size(KINDS)];
+  const PackageKind& kind = kKinds[data[0] % std::size(kKinds)];
   std::vector<std::string_view> texts;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   while (texts.size() < kind.parts.size()) {
-    const size_t end = rest.find(PART_SEPARATOR);
+    const size_t end = rest.find(kPartSeparator);
     texts.push_back(rest.substr(0, end));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr const char* EXTENSIONS[] = {".docx", ".xlsx", ".pptx", ".pdf", ".txt"};
+constexpr const char* kExtensions[] = {".docx", ".xlsx", ".pptx", ".pdf", ".txt"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string extension = EXTENSIONS[data[0] % std::size(EXTENSIONS)];
+  const std::string extension = kExtensions[data[0] % std::size(kExtensions)];
   const std::filesystem::path& path = quorvane::fuzz::scratch_file(extension);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

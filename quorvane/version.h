@@ -10,7 +10,7 @@
 
 namespace quorvane {
 
-inline constexpr const char* VERSION = QUORVANE_VERSION;
+inline constexpr const char* kVersion = QUORVANE_VERSION;
 
 }  // namespace quorvane
 

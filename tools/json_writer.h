@@ -77,10 +77,10 @@ class JsonWriter {
         out_.push_back('\\');
         out_.push_back(c);
       } else if (u < 0x20) {
-        static const char* hex = "0123456789abcdef";
+        static constexpr char kHex[] = "0123456789abcdef";
         out_ += "\\u00";
-        out_.push_back(hex[u >> 4]);
-        out_.push_back(hex[u & 15]);
+        out_.push_back(kHex[u >> 4]);
+        out_.push_back(kHex[u & 15]);
       } else {
         out_.push_back(c);
       }

@@ -12,23 +12,23 @@
 namespace quorvane::analyzers {
 namespace {
 
-constexpr std::string_view DUPLICATE_GROUP_PREFIX = "重复组";
-constexpr std::string_view VERSION_GROUP_PREFIX = "版本组";
+constexpr std::string_view kDuplicateGroupPrefix = "重复组";
+constexpr std::string_view kVersionGroupPrefix = "版本组";
 
-constexpr Severity DUPLICATE_PRIMARY_SEVERITY{models::NEEDS_WORK, models::MEDIUM};
-constexpr std::string_view DUPLICATE_PRIMARY_ISSUE = "发现完全相同的资料（建议保留本文件）";
-constexpr std::string_view DUPLICATE_PRIMARY_RECOMMENDATION =
+constexpr Severity kDuplicatePrimarySeverity{models::NEEDS_WORK, models::MEDIUM};
+constexpr std::string_view kDuplicatePrimaryIssue = "发现完全相同的资料（建议保留本文件）";
+constexpr std::string_view kDuplicatePrimaryRecommendation =
     "请确认保留本文件，其余相同资料不重复入库";
-constexpr Severity DUPLICATE_COPY_SEVERITY{models::NOT_READY, models::MEDIUM};
-constexpr std::string_view DUPLICATE_COPY_ISSUE = "完全重复资料（不建议重复入库）";
-constexpr std::string_view DUPLICATE_COPY_RECOMMENDATION =
+constexpr Severity kDuplicateCopySeverity{models::NOT_READY, models::MEDIUM};
+constexpr std::string_view kDuplicateCopyIssue = "完全重复资料（不建议重复入库）";
+constexpr std::string_view kDuplicateCopyRecommendation =
     "请与同组资料核对，本文件不建议重复放入知识库";
-constexpr Severity VERSION_SEVERITY{models::NEEDS_WORK, models::MEDIUM};
-constexpr std::string_view VERSION_ISSUE = "疑似存在多个版本";
-constexpr std::string_view VERSION_RECOMMENDATION =
+constexpr Severity kVersionSeverity{models::NEEDS_WORK, models::MEDIUM};
+constexpr std::string_view kVersionIssue = "疑似存在多个版本";
+constexpr std::string_view kVersionRecommendation =
     "请确认当前正式有效的版本，其余版本不建议重复入库";
 
-constexpr std::string_view JOINER = "；";
+constexpr std::string_view kJoiner = "；";
 
 // "重复组001": the prefix and the number with at least three digits.
 std::string group_label(std::string_view prefix, size_t number) {
@@ -40,7 +40,7 @@ std::string group_label(std::string_view prefix, size_t number) {
 std::string join(const std::vector<std::string>& texts) {
   std::string out;
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += JOINER;
+    if (i > 0) out += kJoiner;
     out += texts[i];
   }
   return out;
@@ -52,7 +52,7 @@ std::pair<std::string, int64_t> risk_summary(const std::optional<SensitiveRisks>
   int64_t total = 0;
   if (!risks) return {text, total};
   for (const RiskCount& r : *risks) {
-    if (!text.empty()) text += JOINER;
+    if (!text.empty()) text += kJoiner;
     text += r.label + "（" + std::to_string(r.count) + "处）";
     total += r.count;
   }
@@ -85,26 +85,26 @@ std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInpu
 
   const Groups duplicates = find_duplicate_groups(inputs);
   for (size_t g = 0; g < duplicates.size(); ++g) {
-    const std::string label = group_label(DUPLICATE_GROUP_PREFIX, g + 1);
+    const std::string label = group_label(kDuplicateGroupPrefix, g + 1);
     const size_t primary = choose_primary(duplicates[g], inputs);
     for (size_t i : duplicates[g]) {
       findings[i].duplicate_group = label;
       if (i == primary) {
-        add_finding(findings[i], DUPLICATE_PRIMARY_ISSUE, DUPLICATE_PRIMARY_RECOMMENDATION,
-                    DUPLICATE_PRIMARY_SEVERITY);
+        add_finding(findings[i], kDuplicatePrimaryIssue, kDuplicatePrimaryRecommendation,
+                    kDuplicatePrimarySeverity);
       } else {
-        add_finding(findings[i], DUPLICATE_COPY_ISSUE, DUPLICATE_COPY_RECOMMENDATION,
-                    DUPLICATE_COPY_SEVERITY);
+        add_finding(findings[i], kDuplicateCopyIssue, kDuplicateCopyRecommendation,
+                    kDuplicateCopySeverity);
       }
     }
   }
 
   const Groups versions = find_version_groups(inputs);
   for (size_t g = 0; g < versions.size(); ++g) {
-    const std::string label = group_label(VERSION_GROUP_PREFIX, g + 1);
+    const std::string label = group_label(kVersionGroupPrefix, g + 1);
     for (size_t i : versions[g]) {
       findings[i].version_group = label;
-      add_finding(findings[i], VERSION_ISSUE, VERSION_RECOMMENDATION, VERSION_SEVERITY);
+      add_finding(findings[i], kVersionIssue, kVersionRecommendation, kVersionSeverity);
     }
   }
 

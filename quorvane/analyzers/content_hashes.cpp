@@ -33,12 +33,12 @@ class Sha256 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) throw Error("SHA-256 failed");
-    static constexpr char HEX[] = "0123456789abcdef";
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * size);
     for (unsigned int i = 0; i < size; ++i) {
-      out += HEX[digest[i] >> 4];
-      out += HEX[digest[i] & 0xF];
+      out += kHex[digest[i] >> 4];
+      out += kHex[digest[i] & 0xF];
     }
     return out;
   }
@@ -115,7 +115,7 @@ std::string binary_hash(const std::filesystem::path& path) {
   // Opened for reading only; the file is never changed.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_read_only(path), std::fclose);
   Sha256 sha;
-  std::vector<unsigned char> buffer(HASH_READ_SIZE);
+  std::vector<unsigned char> buffer(kHashReadSize);
   for (;;) {
     errno = 0;
     const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());

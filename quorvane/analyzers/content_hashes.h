@@ -11,7 +11,7 @@
 namespace quorvane::analyzers {
 
 // Bytes read at a time by binary_hash().
-inline constexpr size_t HASH_READ_SIZE = 1 << 20;
+inline constexpr size_t kHashReadSize = 1 << 20;
 
 // SHA-256 of `text` after NFKC, full case folding and removal of all white
 // space, as 64 lower-case hexadecimal digits; "" when nothing is left. Text
@@ -19,7 +19,7 @@ inline constexpr size_t HASH_READ_SIZE = 1 << 20;
 std::string normalized_text_hash(std::string_view text);
 
 // SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read
-// read-only in pieces of HASH_READ_SIZE bytes. Throws OSError kinds when the
+// read-only in pieces of kHashReadSize bytes. Throws OSError kinds when the
 // file cannot be opened or read.
 std::string binary_hash(const std::filesystem::path& path);
 

@@ -21,23 +21,23 @@ bool is_suspicious(char32_t c) {
 }
 
 const std::vector<pattern::Pattern>& bad_name_patterns() {
-  static const std::vector<pattern::Pattern> patterns = [] {
+  static const std::vector<pattern::Pattern> kPatterns = [] {
     std::vector<pattern::Pattern> out;
     out.reserve(BAD_NAME_PATTERNS.size());
     for (const auto& source : BAD_NAME_PATTERNS) out.emplace_back(source);
     return out;
   }();
-  return patterns;
+  return kPatterns;
 }
 
 const std::vector<std::string>& folded_bad_folder_names() {
-  static const std::vector<std::string> names = [] {
+  static const std::vector<std::string> kNames = [] {
     std::vector<std::string> out;
     out.reserve(BAD_FOLDER_NAMES.size());
     for (std::string_view name : BAD_FOLDER_NAMES) out.push_back(text::casefold(name));
     return out;
   }();
-  return names;
+  return kNames;
 }
 
 }  // namespace
@@ -86,8 +86,8 @@ bool has_bad_name(const std::filesystem::path& path) {
 }
 
 bool is_attachment_or_template(const std::filesystem::path& path) {
-  static const pattern::Pattern attachment(ATTACHMENT_TEMPLATE_PATTERN);
-  return attachment.contains(text::nfkc(file_stem_text(path)));
+  static const pattern::Pattern kAttachment(ATTACHMENT_TEMPLATE_PATTERN);
+  return kAttachment.contains(text::nfkc(file_stem_text(path)));
 }
 
 }  // namespace quorvane::analyzers

@@ -81,7 +81,7 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
     const AnalysisInput& item = items[i];
     if (!byte_hashes[i].empty()) add("binary:" + byte_hashes[i], i);
     const std::string& text_hash = item.summary.normalized_text_hash;
-    if (!text_hash.empty() && item.parsed.content_length >= MIN_DUPLICATE_CONTENT_LENGTH) {
+    if (!text_hash.empty() && item.parsed.content_length >= kMinDuplicateContentLength) {
       add("text:" + text_hash, i);
     }
   }

@@ -21,7 +21,7 @@ inline constexpr std::array<std::string_view, 7> DUPLICATE_COPY_MARKERS = {
     "副本", "复件", "备份", "copy", "旧版", "历史版", "废弃"};
 
 // Texts shorter than this many content characters never group by text.
-inline constexpr int64_t MIN_DUPLICATE_CONTENT_LENGTH = 20;
+inline constexpr int64_t kMinDuplicateContentLength = 20;
 
 using Groups = std::vector<std::vector<size_t>>;
 
@@ -32,7 +32,7 @@ using ByteHasher = std::function<std::string(const std::filesystem::path&)>;
 // Groups of indexes into `items` linked by shared signatures: the bytes of
 // every file with size above 0 (a file that cannot be read has none), and
 // the summary's normalized_text_hash of every text with at least
-// MIN_DUPLICATE_CONTENT_LENGTH content characters. Two files share a group
+// kMinDuplicateContentLength content characters. Two files share a group
 // exactly when a chain of shared signatures links them. Each group is
 // ascending; groups are ordered by their smallest index.
 //

@@ -18,7 +18,7 @@ using pattern::Utf8;
 // against its match limit, so a run of tens of millions of characters needs
 // more than the default allowance. The limit stays as a guard against any
 // pattern that would backtrack without end.
-constexpr uint32_t DETECTOR_MATCH_LIMIT = 2'000'000'000;
+constexpr uint32_t kDetectorMatchLimit = 2'000'000'000;
 
 // Engine forms of the patterns whose plain form makes a backtracking engine
 // re-scan long runs of text (quadratic time, or a resource-limit failure, on
@@ -33,10 +33,10 @@ constexpr uint32_t DETECTOR_MATCH_LIMIT = 2'000'000'000;
 // refuses), so its last label is the text after the run's last dot: the
 // domain takes segments and every dot but one followed by the final label,
 // instead of taking the whole run and stepping back through it.
-constexpr PatternSource EMAIL_ENGINE{
+constexpr PatternSource kEmailEngine{
     R"([A-Z0-9._%+-]++(*SKIP)@)"
     R"((?:[A-Z0-9-]++|\.(?![A-Z]{2,}+(?![A-Z0-9_.-])))++\.[A-Z]{2,}+(?![A-Z0-9_.-]))",
-    {.ignore_case = true, .match_limit = DETECTOR_MATCH_LIMIT}};
+    {.ignore_case = true, .match_limit = kDetectorMatchLimit}};
 
 // The two line-shaped alternatives share their leading `^\s*`, which must
 // take all the white space before the (non-space) words that follow; from
@@ -47,36 +47,36 @@ constexpr PatternSource EMAIL_ENGINE{
 // end of the text when the white space runs up to it, else right before the
 // last line feed of the run; the line-end groups below get there without
 // stepping back over the run one character at a time.
-constexpr PatternSource CONFIDENTIAL_ENGINE{
+constexpr PatternSource kConfidentialEngine{
     R"((?:(?:文件)?密级|保密级别)\s*+[:：]\s*+(?:绝密|机密|秘密))"
     R"(|^\s*+(*SKIP)(?:[【\[]?(?:绝密|机密|秘密)[】\]]?\s*+[★☆](?>\s*+\d+年)?)"
     R"((?:\s*+\z|(?:[^\S\n]*+\n(?=[^\S\n]*+\n))*+[^\S\n]*+(?=\n)))"
     R"(|(?:内部机密|仅限内部使用|仅限内部传阅|禁止外传|严禁外传))"
     R"((?:\s*+\z|(?:[^\S\n]*+\n(?=[^\S\n]*+\n))*+[^\S\n]*+(?=\n))))",
-    {.ignore_case = true, .multi_line = true, .match_limit = DETECTOR_MATCH_LIMIT}};
+    {.ignore_case = true, .multi_line = true, .match_limit = kDetectorMatchLimit}};
 
 // An amount that starts at a digit preceded by a digit ends exactly where one
 // starting at that preceding digit ends, so only the first digit of a run is
 // tried as its start; the greedy filler still picks the last such run within
 // reach. Digits, commas, full stops and white space before the currency word
 // are taken possessively: none of them can begin a currency word.
-constexpr PatternSource SALARY_ENGINE{
+constexpr PatternSource kSalaryEngine{
     R"((?:基本工资|岗位工资|月工资|月薪|年薪|应发工资|实发工资|税前工资|税后工资|工资标准)"
     R"(|薪资标准|薪酬标准|工资明细|薪资明细|薪酬明细)[^\n。；;]{0,20})"
     R"((?<!\d)\d[\d,.]*+\s*+(?:元|万元|人民币|RMB|￥|¥))",
-    {.ignore_case = true, .match_limit = DETECTOR_MATCH_LIMIT}};
+    {.ignore_case = true, .match_limit = kDetectorMatchLimit}};
 
 // Every run of white space lies before a token that is not white space, so
 // each `\s*` can take the whole run without changing which strings match.
-constexpr PatternSource CONTRACT_AMOUNT_ENGINE{
+constexpr PatternSource kContractAmountEngine{
     R"((?:本合同(?:总)?金额|本协议(?:总)?金额|本合同总价|双方约定的合同金额))"
     R"(\s*+(?:为|是|[:：=])\s*+(?:人民币\s*+)?(?:RMB\s*+)?[￥¥]?\s*+)"
     R"((?:\d[\d,.]*+\s*+(?:万元|元)|[￥¥]\s*+\d[\d,.]*+))",
-    {.ignore_case = true, .match_limit = DETECTOR_MATCH_LIMIT}};
+    {.ignore_case = true, .match_limit = kDetectorMatchLimit}};
 
 // `source` with the detector's match limit.
 constexpr PatternSource limited(PatternSource source) {
-  source.options.match_limit = DETECTOR_MATCH_LIMIT;
+  source.options.match_limit = kDetectorMatchLimit;
   return source;
 }
 
@@ -85,15 +85,15 @@ struct Detectors {
   Pattern id{limited(ID_PATTERN)};
   Pattern bank_card{limited(BANK_CARD_PATTERN)};
   Pattern bank_card_context{limited(BANK_CARD_CONTEXT_PATTERN)};
-  Pattern email{EMAIL_ENGINE};
-  Pattern confidential{CONFIDENTIAL_ENGINE};
-  Pattern salary{SALARY_ENGINE};
-  Pattern contract_amount{CONTRACT_AMOUNT_ENGINE};
+  Pattern email{kEmailEngine};
+  Pattern confidential{kConfidentialEngine};
+  Pattern salary{kSalaryEngine};
+  Pattern contract_amount{kContractAmountEngine};
 };
 
 const Detectors& detectors() {
-  static const Detectors d;
-  return d;
+  static const Detectors kDetectors;
+  return kDetectors;
 }
 
 std::string_view cut(std::string_view text, Span span) {
@@ -139,8 +139,8 @@ int64_t count_bank_cards(const Detectors& d, std::string_view text) {
   while (cursor.next()) {
     const Span span = cursor.span();
     if (!valid_luhn(cut(text, span))) continue;
-    const size_t from = back_code_points(text, span.begin, BANK_CARD_CONTEXT_WINDOW);
-    const size_t to = forward_code_points(text, span.end, BANK_CARD_CONTEXT_WINDOW);
+    const size_t from = back_code_points(text, span.begin, kBankCardContextWindow);
+    const size_t to = forward_code_points(text, span.end, kBankCardContextWindow);
     n += d.bank_card_context.contains(text.substr(from, to - from), Utf8::kTrusted);
   }
   return n;
@@ -170,7 +170,7 @@ RiskCounts count_sensitive_risks(std::string_view text) {
     text = repaired;
   }
   const Detectors& d = detectors();
-  // In the order of RISK_LABELS.
+  // In the order of kRiskLabels.
   return RiskCounts{
       static_cast<int64_t>(count(d.phone, text)),
       count_valid(d.id, text, valid_mainland_id),
@@ -184,8 +184,8 @@ RiskCounts count_sensitive_risks(std::string_view text) {
 
 SensitiveRisks risks_from_counts(const RiskCounts& counts) {
   SensitiveRisks risks;
-  for (size_t k = 0; k < RISK_LABELS.size(); ++k) {
-    if (counts[k] > 0) risks.push_back({std::string(RISK_LABELS[k]), counts[k]});
+  for (size_t k = 0; k < kRiskLabels.size(); ++k) {
+    if (counts[k] > 0) risks.push_back({std::string(kRiskLabels[k]), counts[k]});
   }
   return risks;
 }
@@ -199,12 +199,12 @@ bool valid_mainland_id(std::string_view value) {
   if (chars.size() == 15) return all_digits(15);
   if (chars.size() != 18 || !all_digits(17)) return false;
   // Weights 2^(18-i) mod 11 for positions i = 1..17.
-  static constexpr int WEIGHTS[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-  static constexpr char CHECK[] = "10X98765432";
+  static constexpr int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  static constexpr char kCheck[] = "10X98765432";
   int sum = 0;
-  for (size_t i = 0; i < 17; ++i) sum += text::decimal_value(chars[i]) * WEIGHTS[i];
+  for (size_t i = 0; i < 17; ++i) sum += text::decimal_value(chars[i]) * kWeights[i];
   const char32_t last = chars[17] == U'x' ? U'X' : chars[17];
-  return last == static_cast<char32_t>(CHECK[sum % 11]);
+  return last == static_cast<char32_t>(kCheck[sum % 11]);
 }
 
 bool valid_luhn(std::string_view value) {

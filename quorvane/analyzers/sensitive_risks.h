@@ -43,25 +43,25 @@ inline constexpr pattern::PatternSource CONTRACT_AMOUNT_PATTERN{
     {.ignore_case = true}};
 
 // Kind labels, in the order of the result.
-inline constexpr std::string_view PHONE_LABEL = "手机号码";
-inline constexpr std::string_view ID_LABEL = "身份证号码";
-inline constexpr std::string_view BANK_CARD_LABEL = "银行卡号码";
-inline constexpr std::string_view EMAIL_LABEL = "电子邮箱";
-inline constexpr std::string_view CONFIDENTIAL_LABEL = "明确密级标识";
-inline constexpr std::string_view SALARY_LABEL = "个人薪酬数据";
-inline constexpr std::string_view CONTRACT_AMOUNT_LABEL = "合同金额";
-inline constexpr std::array<std::string_view, 7> RISK_LABELS = {
-    PHONE_LABEL,        ID_LABEL,     BANK_CARD_LABEL,      EMAIL_LABEL,
-    CONFIDENTIAL_LABEL, SALARY_LABEL, CONTRACT_AMOUNT_LABEL};
+inline constexpr std::string_view kPhoneLabel = "手机号码";
+inline constexpr std::string_view kIdLabel = "身份证号码";
+inline constexpr std::string_view kBankCardLabel = "银行卡号码";
+inline constexpr std::string_view kEmailLabel = "电子邮箱";
+inline constexpr std::string_view kConfidentialLabel = "明确密级标识";
+inline constexpr std::string_view kSalaryLabel = "个人薪酬数据";
+inline constexpr std::string_view kContractAmountLabel = "合同金额";
+inline constexpr std::array<std::string_view, 7> kRiskLabels = {
+    kPhoneLabel,        kIdLabel,     kBankCardLabel,      kEmailLabel,
+    kConfidentialLabel, kSalaryLabel, kContractAmountLabel};
 
 // The kinds whose presence makes a document sensitive; the other two are
 // contact details.
 inline constexpr std::array<std::string_view, 5> HIGH_IMPACT_RISK_CATEGORIES = {
-    CONTRACT_AMOUNT_LABEL, ID_LABEL, BANK_CARD_LABEL, SALARY_LABEL, CONFIDENTIAL_LABEL};
+    kContractAmountLabel, kIdLabel, kBankCardLabel, kSalaryLabel, kConfidentialLabel};
 
 // How far around a bank-card number, in code points, a context word is looked
 // for.
-inline constexpr size_t BANK_CARD_CONTEXT_WINDOW = 18;
+inline constexpr size_t kBankCardContextWindow = 18;
 
 struct RiskCount {
   std::string label;
@@ -74,8 +74,8 @@ struct RiskCount {
 // found.
 using SensitiveRisks = std::vector<RiskCount>;
 
-// The count of every kind, zeros included, in the order of RISK_LABELS.
-using RiskCounts = std::array<int64_t, RISK_LABELS.size()>;
+// The count of every kind, zeros included, in the order of kRiskLabels.
+using RiskCounts = std::array<int64_t, kRiskLabels.size()>;
 
 // Counts every kind in `text`. Pure; never fails on any text (malformed UTF-8
 // is read with U+FFFD in place of each bad byte).

@@ -22,16 +22,16 @@ namespace quorvane::analyzers {
 
 // The number of scored knowledge-base categories (the planner's CATEGORIES,
 // which checks that it agrees).
-inline constexpr size_t SCORED_CATEGORY_COUNT = 9;
+inline constexpr size_t kScoredCategoryCount = 9;
 
 // For each scored category in the order of the planner's table, how many of
 // its distinct keywords occur in the start of the body.
-using BodyKeywordCounts = std::array<int32_t, SCORED_CATEGORY_COUNT>;
+using BodyKeywordCounts = std::array<int32_t, kScoredCategoryCount>;
 
 struct TextSummary {
   // Considered and suspicious characters, for the garbled-text findings.
   GarbledCount garbled;
-  // Traces of every sensitive kind, in the order of RISK_LABELS.
+  // Traces of every sensitive kind, in the order of kRiskLabels.
   RiskCounts sensitive_counts{};
   // normalized_text_hash() of the text: 64 hexadecimal digits, or "".
   std::string normalized_text_hash;

@@ -12,12 +12,12 @@
 namespace quorvane::analyzers {
 
 VersionTitleKey version_title_key(const std::filesystem::path& path) {
-  static const pattern::Pattern marker(VERSION_MARKER);
-  static const pattern::Pattern non_title(NON_TITLE_CHARACTERS);
+  static const pattern::Pattern kMarker(VERSION_MARKER);
+  static const pattern::Pattern kNonTitle(NON_TITLE_CHARACTERS);
   const std::string title = text::nfkc_casefold(file_stem_text(path));
   VersionTitleKey result;
-  result.explicit_marker = marker.contains(title);
-  result.key = non_title.remove_all(marker.remove_all(title));
+  result.explicit_marker = kMarker.contains(title);
+  result.key = kNonTitle.remove_all(kMarker.remove_all(title));
   return result;
 }
 
@@ -31,7 +31,7 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
   std::vector<Family> families;
   for (size_t i = 0; i < items.size(); ++i) {
     VersionTitleKey title = version_title_key(items[i].path);
-    if (text::length(title.key) < MIN_VERSION_KEY_LENGTH) continue;
+    if (text::length(title.key) < kMinVersionKeyLength) continue;
     std::string folder = text::casefold(platform::path_to_utf8(items[i].path.parent_path()));
     const auto [it, inserted] =
         family_of.try_emplace({std::move(folder), std::move(title.key)}, families.size());

@@ -27,7 +27,7 @@ inline constexpr pattern::PatternSource VERSION_MARKER{
 inline constexpr pattern::PatternSource NON_TITLE_CHARACTERS{R"([^\u3400-\u9fffA-Za-z0-9]+)", {}};
 
 // Keys shorter than this many code points never form a version group.
-inline constexpr size_t MIN_VERSION_KEY_LENGTH = 3;
+inline constexpr size_t kMinVersionKeyLength = 3;
 
 struct VersionTitleKey {
   std::string key;               // ideographs U+3400-U+9FFF, ASCII letters and digits only
@@ -41,7 +41,7 @@ struct VersionTitleKey {
 VersionTitleKey version_title_key(const std::filesystem::path& path);
 
 // Groups of indexes into `items` with the same folder (case-folded full
-// path) and title key of at least MIN_VERSION_KEY_LENGTH code points, kept
+// path) and title key of at least kMinVersionKeyLength code points, kept
 // when they have two or more members, at least one explicit marker, file
 // names that differ after case folding, and either no readable text or more
 // than one distinct normalized text (the summaries' normalized_text_hash).

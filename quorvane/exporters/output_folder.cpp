@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t MAX_NAME_LENGTH = 60;
-constexpr const char* FALLBACK_NAME = "企业";
+constexpr size_t kMaxNameLength = 60;
+constexpr const char* kFallbackName = "企业";
 
 bool replaced(char32_t c) {
   switch (c) {
@@ -53,8 +53,8 @@ std::string sanitize_folder_name(std::string_view value) {
   std::u32string name;
   for (char32_t c : text::to_u32(trimmed)) name += replaced(c) ? U'_' : c;
   while (!name.empty() && (name.back() == U'.' || name.back() == U' ')) name.pop_back();
-  if (name.size() > MAX_NAME_LENGTH) name.resize(MAX_NAME_LENGTH);
-  if (name.empty()) return FALLBACK_NAME;
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  if (name.empty()) return kFallbackName;
   return text::to_utf8(name);
 }
 

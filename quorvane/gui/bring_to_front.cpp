@@ -9,13 +9,13 @@ namespace quorvane::gui {
 
 namespace {
 
-constexpr int RAISE_DELAY_MS = 120;
-constexpr int TOPMOST_MS = 900;
+constexpr int kRaiseDelayMs = 120;
+constexpr int kTopmostMs = 900;
 
 }  // namespace
 
 BringToFront::BringToFront(Tcl_Interp* interp) : interp_(interp) {
-  timer_ = Tcl_CreateTimerHandler(RAISE_DELAY_MS, &BringToFront::raise, this);
+  timer_ = Tcl_CreateTimerHandler(kRaiseDelayMs, &BringToFront::raise, this);
 }
 
 BringToFront::~BringToFront() {
@@ -37,7 +37,7 @@ void BringToFront::raise(ClientData data) {
   tcl_try_call(interp, {"raise", "."});
   tcl_try_call(interp, {"wm", "attributes", ".", "-topmost", 1});
   tcl_try_call(interp, {"focus", "-force", "."});
-  self->timer_ = Tcl_CreateTimerHandler(TOPMOST_MS, &BringToFront::end_topmost, self);
+  self->timer_ = Tcl_CreateTimerHandler(kTopmostMs, &BringToFront::end_topmost, self);
 }
 
 void BringToFront::end_topmost(ClientData data) {

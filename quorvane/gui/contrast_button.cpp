@@ -6,7 +6,7 @@ namespace quorvane::gui {
 
 namespace {
 
-constexpr const char* FOCUS_RING_COLOUR = "#7CB8FF";
+constexpr const char* kFocusRingColour = "#7CB8FF";
 
 }  // namespace
 
@@ -35,7 +35,7 @@ ContrastButton::ContrastButton(Tcl_Interp* interp, std::string path, ContrastBut
                      "-highlightthickness",
                      2,
                      "-highlightcolor",
-                     FOCUS_RING_COLOUR,
+                     kFocusRingColour,
                      "-highlightbackground",
                      background,
                      "-cursor",

@@ -47,7 +47,7 @@ std::string file_uri(const fs::path& path) {
 #else
   const bool has_drive = false;
 #endif
-  static constexpr char HEX[] = "0123456789ABCDEF";
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string uri = text.rfind("//", 0) == 0 ? "file:" : "file://";
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -55,8 +55,8 @@ std::string file_uri(const fs::path& path) {
       uri.push_back(static_cast<char>(c));
     } else {
       uri.push_back('%');
-      uri.push_back(HEX[c >> 4]);
-      uri.push_back(HEX[c & 0x0F]);
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 0x0F]);
     }
   }
   return uri;

@@ -23,15 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* FOLDER_PLACEHOLDER = "尚未选择文件夹";
-constexpr const char* DROP_TEXT = "松开即可选择这个文件夹";
-constexpr const char* DROP_ACTION = "copy";
+constexpr const char* kFolderPlaceholder = "尚未选择文件夹";
+constexpr const char* kDropText = "松开即可选择这个文件夹";
+constexpr const char* kDropAction = "copy";
 // A scroll bar is shown only when the page is more than this many pixels
 // taller than the visible area.
-constexpr int SCROLL_TOLERANCE = 2;
+constexpr int kScrollTolerance = 2;
 // Wheel steps move the page by this many scroll units (a tenth of the
 // visible height each).
-constexpr int WHEEL_UNITS = 3;
+constexpr int kWheelUnits = 3;
 
 // The Tcl namespace of the window's variables and commands; made before any
 // of them.
@@ -61,18 +61,18 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root) : QuorvaneApp(root, Options{}) {}
 QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
     : interp_(with_namespace(root)),
       options_(std::move(options)),
-      folder_(interp_, FOLDER_VARIABLE, FOLDER_PLACEHOLDER),
-      company_(interp_, COMPANY_VARIABLE, ""),
-      status_(interp_, STATUS_VARIABLE, "请选择需要体检的文件夹"),
-      progress_text_(interp_, PROGRESS_TEXT_VARIABLE,
+      folder_(interp_, kFolderVariable, kFolderPlaceholder),
+      company_(interp_, kCompanyVariable, ""),
+      status_(interp_, kStatusVariable, "请选择需要体检的文件夹"),
+      progress_text_(interp_, kProgressTextVariable,
                      "所有资料仅在本机处理，不上传、不修改、不删除任何文件"),
-      progress_percent_(interp_, PROGRESS_PERCENT_VARIABLE, "0%"),
-      result_summary_(interp_, RESULT_SUMMARY_VARIABLE, "") {
+      progress_percent_(interp_, kProgressPercentVariable, "0%"),
+      result_summary_(interp_, kResultSummaryVariable, "") {
   platform::favour_interactive_thread();
   drag_enabled_ = tcl_try_call(interp_, {"package", "present", "tkdnd"});
   font_family_ = ui_font_family(tcl_call_list(interp_, {"font", "families"}));
 
-  tcl_call(interp_, {"wm", "title", ".", std::string(APP_TITLE) + " v" + VERSION});
+  tcl_call(interp_, {"wm", "title", ".", std::string(APP_TITLE) + " v" + kVersion});
   if (tcl_call(interp_, {"tk", "windowingsystem"}) == "win32") {
     const fs::path icon = application_asset_path("app.ico");
     std::error_code ec;
@@ -85,7 +85,7 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
                      std::to_string(WINDOW_WIDTH) + "x" +
                          std::to_string(fitted_window_height(COMPACT_HEIGHT, screen_height))});
   tcl_call(interp_, {"wm", "minsize", ".", 800, MIN_WINDOW_HEIGHT});
-  tcl_call(interp_, {".", "configure", "-background", PAGE_BACKGROUND});
+  tcl_call(interp_, {".", "configure", "-background", kPageBackground});
 
   _configure_styles();
   _build_ui();
@@ -133,17 +133,17 @@ void QuorvaneApp::_configure_styles() {
     bool bold;
   };
   const LabelStyle label_styles[] = {
-      {"Title.TLabel", PAGE_BACKGROUND, TEXT, 26, true},
-      {"Subtitle.TLabel", PAGE_BACKGROUND, MUTED, 13, false},
+      {"Title.TLabel", kPageBackground, TEXT, 26, true},
+      {"Subtitle.TLabel", kPageBackground, MUTED, 13, false},
       {"Brand.TLabel", BLUE, "#FFFFFF", 11, false},
-      {"Field.TLabel", CARD_BACKGROUND, TEXT, 12, true},
-      {"Hint.TLabel", CARD_BACKGROUND, MUTED, 11, false},
-      {"Status.TLabel", CARD_BACKGROUND, TEXT, 13, true},
-      {"Progress.TLabel", CARD_BACKGROUND, BLUE, 12, true},
+      {"Field.TLabel", kCardBackground, TEXT, 12, true},
+      {"Hint.TLabel", kCardBackground, MUTED, 11, false},
+      {"Status.TLabel", kCardBackground, TEXT, 13, true},
+      {"Progress.TLabel", kCardBackground, BLUE, 12, true},
       {"Summary.TLabel", LIGHT_BLUE, BLUE, 12, true},
   };
-  tcl_call(interp_, {"ttk::style", "configure", "Page.TFrame", "-background", PAGE_BACKGROUND});
-  tcl_call(interp_, {"ttk::style", "configure", "Card.TFrame", "-background", CARD_BACKGROUND});
+  tcl_call(interp_, {"ttk::style", "configure", "Page.TFrame", "-background", kPageBackground});
+  tcl_call(interp_, {"ttk::style", "configure", "Card.TFrame", "-background", kCardBackground});
   for (const LabelStyle& style : label_styles) {
     tcl_call(interp_, {"ttk::style", "configure", style.name, "-background", style.background,
                        "-foreground", style.foreground, "-font", font(style.size, style.bold)});
@@ -154,23 +154,23 @@ void QuorvaneApp::_configure_styles() {
 }
 
 void QuorvaneApp::_build_ui() {
-  const std::string page = PAGE;
-  const std::string input = INPUT_CARD;
-  const std::string progress_card = PROGRESS_CARD;
+  const std::string page = kPage;
+  const std::string input = kInputCard;
+  const std::string progress_card = kProgressCard;
 
   // The scrollable page: a canvas holding the page frame as a window item.
-  tcl_call(interp_, {"frame", SHELL, "-background", PAGE_BACKGROUND});
-  tcl_call(interp_, {"pack", SHELL, "-fill", "both", "-expand", 1});
+  tcl_call(interp_, {"frame", kShell, "-background", kPageBackground});
+  tcl_call(interp_, {"pack", kShell, "-fill", "both", "-expand", 1});
   tcl_call(interp_,
-           {"canvas", PAGE_CANVAS, "-background", PAGE_BACKGROUND, "-highlightthickness", 0});
-  tcl_call(interp_, {"pack", PAGE_CANVAS, "-side", "left", "-fill", "both", "-expand", 1});
-  tcl_call(interp_, {"ttk::scrollbar", SCROLLBAR, "-orient", "vertical", "-command",
-                     tcl_script({PAGE_CANVAS, "yview"})});
-  tcl_call(interp_, {PAGE_CANVAS, "configure", "-yscrollcommand", tcl_script({SCROLLBAR, "set"})});
+           {"canvas", kPageCanvas, "-background", kPageBackground, "-highlightthickness", 0});
+  tcl_call(interp_, {"pack", kPageCanvas, "-side", "left", "-fill", "both", "-expand", 1});
+  tcl_call(interp_, {"ttk::scrollbar", kScrollbar, "-orient", "vertical", "-command",
+                     tcl_script({kPageCanvas, "yview"})});
+  tcl_call(interp_, {kPageCanvas, "configure", "-yscrollcommand", tcl_script({kScrollbar, "set"})});
   tcl_call(interp_,
            {"ttk::frame", page, "-style", "Page.TFrame", "-padding", tcl_list({42, 12, 42, 12})});
   page_window_ =
-      tcl_call(interp_, {PAGE_CANVAS, "create", "window", 0, 0, "-window", page, "-anchor", "nw"});
+      tcl_call(interp_, {kPageCanvas, "create", "window", 0, 0, "-window", page, "-anchor", "nw"});
   add_command("::quorvane::page_configure", [this](const std::vector<std::string>&) {
     _on_page_configure();
     return TCL_OK;
@@ -189,7 +189,7 @@ void QuorvaneApp::_build_ui() {
   });
   tcl_call(interp_, {"bind", page, "<Configure>", tcl_script({"::quorvane::page_configure"})});
   tcl_call(interp_,
-           {"bind", PAGE_CANVAS, "<Configure>", tcl_script({"::quorvane::canvas_configure"})});
+           {"bind", kPageCanvas, "<Configure>", tcl_script({"::quorvane::canvas_configure"})});
   tcl_call(interp_, {"bind", "all", "<MouseWheel>", tcl_script({"::quorvane::mousewheel", "%D"})});
   if (tcl_call(interp_, {"tk", "windowingsystem"}) == "x11") {
     // X11 reports the wheel as presses of buttons 4 (up) and 5 (down).
@@ -219,8 +219,8 @@ void QuorvaneApp::_build_ui() {
   choose.text = drag_enabled_ ? "选择资料文件夹\n或直接把文件夹拖到这里" : "选择资料文件夹";
   choose.command = [this] { choose_folder(); };
   choose.label_options = {{"-font", font(15, true)}, {"-height", 3}};
-  choose_button_ = std::make_unique<ContrastButton>(interp_, CHOOSE_BUTTON, std::move(choose));
-  tcl_call(interp_, {"grid", CHOOSE_BUTTON, "-row", 1, "-column", 0, "-sticky", "ew", "-pady",
+  choose_button_ = std::make_unique<ContrastButton>(interp_, kChooseButton, std::move(choose));
+  tcl_call(interp_, {"grid", kChooseButton, "-row", 1, "-column", 0, "-sticky", "ew", "-pady",
                      tcl_list({8, 6})});
   if (drag_enabled_) register_drop_targets();
 
@@ -231,8 +231,8 @@ void QuorvaneApp::_build_ui() {
   tcl_call(interp_, {"label", path_frame + ".caption", "-text", "当前选择", "-font", font(11, true),
                      "-foreground", BLUE, "-background", LIGHT_BLUE, "-padx", 12, "-pady", 7});
   tcl_call(interp_, {"pack", path_frame + ".caption", "-side", "left"});
-  tcl_call(interp_, {"label",         PATH_LABEL,
-                     "-textvariable", FOLDER_VARIABLE,
+  tcl_call(interp_, {"label",         kPathLabel,
+                     "-textvariable", kFolderVariable,
                      "-font",         font(11, false),
                      "-foreground",   MUTED,
                      "-background",   LIGHT_BLUE,
@@ -241,21 +241,21 @@ void QuorvaneApp::_build_ui() {
                      "-wraplength",   610,
                      "-padx",         4,
                      "-pady",         7});
-  tcl_call(interp_, {"pack", PATH_LABEL, "-side", "left", "-fill", "x", "-expand", 1});
-  folder_.set(FOLDER_PLACEHOLDER);
+  tcl_call(interp_, {"pack", kPathLabel, "-side", "left", "-fill", "x", "-expand", 1});
+  folder_.set(kFolderPlaceholder);
 
-  tcl_call(interp_, {"ttk::label", FOLDER_HINT, "-style", "Hint.TLabel", "-text",
+  tcl_call(interp_, {"ttk::label", kFolderHint, "-style", "Hint.TLabel", "-text",
                      drag_enabled_ ? "点击或拖入一个文件夹，工具会自动扫描全部子文件夹"
                                    : "点击选择一个文件夹，工具会自动扫描全部子文件夹"});
-  tcl_call(interp_, {"grid", FOLDER_HINT, "-row", 3, "-column", 0, "-sticky", "w", "-pady",
+  tcl_call(interp_, {"grid", kFolderHint, "-row", 3, "-column", 0, "-sticky", "w", "-pady",
                      tcl_list({4, 0})});
   tcl_call(interp_, {"ttk::label", input + ".company_label", "-text", "企业名称（选填）", "-style",
                      "Field.TLabel"});
   tcl_call(interp_, {"grid", input + ".company_label", "-row", 4, "-column", 0, "-sticky", "w",
                      "-pady", tcl_list({12, 0})});
-  tcl_call(interp_, {"ttk::entry", COMPANY_ENTRY, "-textvariable", COMPANY_VARIABLE, "-font",
+  tcl_call(interp_, {"ttk::entry", kCompanyEntry, "-textvariable", kCompanyVariable, "-font",
                      font(12, false)});
-  tcl_call(interp_, {"grid", COMPANY_ENTRY, "-row", 5, "-column", 0, "-sticky", "ew", "-pady",
+  tcl_call(interp_, {"grid", kCompanyEntry, "-row", 5, "-column", 0, "-sticky", "ew", "-pady",
                      tcl_list({6, 3}), "-ipady", 7});
   tcl_call(interp_, {"ttk::label", input + ".company_hint", "-text", "不填写时，将使用文件夹名称",
                      "-style", "Hint.TLabel"});
@@ -268,31 +268,31 @@ void QuorvaneApp::_build_ui() {
   start.disabled_foreground = "#FFFFFF";
   start.enabled = false;
   start.label_options = {{"-font", font(12, true)}, {"-padx", 30}, {"-pady", 12}};
-  start_button_ = std::make_unique<ContrastButton>(interp_, START_BUTTON, std::move(start));
-  tcl_call(interp_, {"grid", START_BUTTON, "-row", 7, "-column", 0, "-pady", tcl_list({16, 0})});
+  start_button_ = std::make_unique<ContrastButton>(interp_, kStartButton, std::move(start));
+  tcl_call(interp_, {"grid", kStartButton, "-row", 7, "-column", 0, "-pady", tcl_list({16, 0})});
 
   // The progress card.
   tcl_call(interp_, {"ttk::frame", progress_card, "-style", "Card.TFrame", "-padding",
                      tcl_list({24, 14, 24, 14})});
   tcl_call(interp_, {"pack", progress_card, "-fill", "x", "-pady", tcl_list({16, 0})});
-  tcl_call(interp_, {"ttk::label", STATUS_LABEL, "-textvariable", STATUS_VARIABLE, "-style",
+  tcl_call(interp_, {"ttk::label", kStatusLabel, "-textvariable", kStatusVariable, "-style",
                      "Status.TLabel", "-anchor", "center"});
-  tcl_call(interp_, {"pack", STATUS_LABEL, "-fill", "x"});
-  tcl_call(interp_, {"ttk::progressbar", PROGRESS, "-orient", "horizontal", "-mode", "determinate",
+  tcl_call(interp_, {"pack", kStatusLabel, "-fill", "x"});
+  tcl_call(interp_, {"ttk::progressbar", kProgress, "-orient", "horizontal", "-mode", "determinate",
                      "-maximum", 100, "-style", "Health.Horizontal.TProgressbar"});
-  tcl_call(interp_, {"pack", PROGRESS, "-fill", "x", "-pady", tcl_list({10, 4})});
-  tcl_call(interp_, {"ttk::label", PROGRESS_PERCENT_LABEL, "-textvariable",
-                     PROGRESS_PERCENT_VARIABLE, "-style", "Progress.TLabel", "-anchor", "center"});
-  tcl_call(interp_, {"pack", PROGRESS_PERCENT_LABEL, "-fill", "x"});
+  tcl_call(interp_, {"pack", kProgress, "-fill", "x", "-pady", tcl_list({10, 4})});
+  tcl_call(interp_, {"ttk::label", kProgressPercentLabel, "-textvariable", kProgressPercentVariable,
+                     "-style", "Progress.TLabel", "-anchor", "center"});
+  tcl_call(interp_, {"pack", kProgressPercentLabel, "-fill", "x"});
   tcl_call(interp_,
-           {"ttk::label", PROGRESS_HINT_LABEL, "-textvariable", PROGRESS_TEXT_VARIABLE, "-style",
+           {"ttk::label", kProgressHintLabel, "-textvariable", kProgressTextVariable, "-style",
             "Hint.TLabel", "-wraplength", 760, "-anchor", "center", "-justify", "center"});
-  tcl_call(interp_, {"pack", PROGRESS_HINT_LABEL, "-fill", "x", "-pady", tcl_list({3, 0})});
-  tcl_call(interp_, {"ttk::label", SUMMARY_LABEL, "-textvariable", RESULT_SUMMARY_VARIABLE,
-                     "-style", "Summary.TLabel", "-padding", tcl_list({14, 12, 14, 12}), "-anchor",
-                     "center", "-justify", "center"});
+  tcl_call(interp_, {"pack", kProgressHintLabel, "-fill", "x", "-pady", tcl_list({3, 0})});
+  tcl_call(interp_, {"ttk::label", kSummaryLabel, "-textvariable", kResultSummaryVariable, "-style",
+                     "Summary.TLabel", "-padding", tcl_list({14, 12, 14, 12}), "-anchor", "center",
+                     "-justify", "center"});
 
-  const std::string actions = ACTION_FRAME;
+  const std::string actions = kActionFrame;
   tcl_call(interp_, {"ttk::frame", actions, "-style", "Card.TFrame"});
   tcl_call(interp_, {"ttk::label", actions + ".heading", "-text",
                      "体检结果：网页报告 1 份 · Excel 清单 2 份", "-style", "Status.TLabel",
@@ -307,32 +307,32 @@ void QuorvaneApp::_build_ui() {
     button.label_options = {{"-font", font(11, true)}, {"-padx", 18}, {"-pady", 11}};
     return std::make_unique<ContrastButton>(interp_, path, std::move(button));
   };
-  report_button_ = result_button(REPORT_BUTTON, "打开网页报告", [this] { open_report(); });
+  report_button_ = result_button(kReportButton, "打开网页报告", [this] { open_report(); });
   rectification_button_ =
-      result_button(RECTIFICATION_BUTTON, "打开整改清单 Excel", [this] { open_rectification(); });
+      result_button(kRectificationButton, "打开整改清单 Excel", [this] { open_rectification(); });
   inventory_button_ =
-      result_button(INVENTORY_BUTTON, "打开完整台账 Excel", [this] { open_inventory(); });
-  tcl_call(interp_, {"pack", REPORT_BUTTON, "-side", "left", "-fill", "both", "-expand", 1});
-  tcl_call(interp_, {"pack", RECTIFICATION_BUTTON, "-side", "left", "-fill", "both", "-expand", 1,
+      result_button(kInventoryButton, "打开完整台账 Excel", [this] { open_inventory(); });
+  tcl_call(interp_, {"pack", kReportButton, "-side", "left", "-fill", "both", "-expand", 1});
+  tcl_call(interp_, {"pack", kRectificationButton, "-side", "left", "-fill", "both", "-expand", 1,
                      "-padx", 10});
-  tcl_call(interp_, {"pack", INVENTORY_BUTTON, "-side", "left", "-fill", "both", "-expand", 1});
+  tcl_call(interp_, {"pack", kInventoryButton, "-side", "left", "-fill", "both", "-expand", 1});
 
   // The footer.
-  tcl_call(interp_, {"ttk::frame", BRAND_BAR, "-style", "Card.TFrame"});
+  tcl_call(interp_, {"ttk::frame", kBrandBar, "-style", "Card.TFrame"});
   tcl_call(interp_,
-           {"pack", BRAND_BAR, "-side", "bottom", "-fill", "x", "-pady", tcl_list({12, 0})});
+           {"pack", kBrandBar, "-side", "bottom", "-fill", "x", "-pady", tcl_list({12, 0})});
   const std::string separator = "   ·   ";
   tcl_call(interp_,
-           {"ttk::label", std::string(BRAND_BAR) + ".text", "-style", "Brand.TLabel", "-padding",
+           {"ttk::label", std::string(kBrandBar) + ".text", "-style", "Brand.TLabel", "-padding",
             tcl_list({18, 8, 18, 8}), "-text",
             join({contact_assets::BRAND_NAME, separator, contact_assets::BRAND_POSITIONING,
-                  separator, "手机/微信 ", contact_assets::CONTACT, separator, "v", VERSION})});
-  tcl_call(interp_, {"pack", std::string(BRAND_BAR) + ".text", "-fill", "x"});
+                  separator, "手机/微信 ", contact_assets::CONTACT, separator, "v", kVersion})});
+  tcl_call(interp_, {"pack", std::string(kBrandBar) + ".text", "-fill", "x"});
 
   // A page whose content grows or shrinks while the window keeps its size
   // (progress bar, summary and result buttons come and go, a long path wraps)
   // gets no <Configure> of its own; the cards do.
-  for (const char* card : {INPUT_CARD, PROGRESS_CARD}) {
+  for (const char* card : {kInputCard, kProgressCard}) {
     tcl_call(interp_, {"bind", card, "<Configure>", tcl_script({"::quorvane::content_configure"})});
   }
 }
@@ -341,8 +341,8 @@ void QuorvaneApp::_build_ui() {
 // The scrollable page.
 
 void QuorvaneApp::_on_page_configure() {
-  tcl_call(interp_, {PAGE_CANVAS, "configure", "-scrollregion",
-                     tcl_call(interp_, {PAGE_CANVAS, "bbox", "all"})});
+  tcl_call(interp_, {kPageCanvas, "configure", "-scrollregion",
+                     tcl_call(interp_, {kPageCanvas, "bbox", "all"})});
   schedule_scrollbar_check();
 }
 
@@ -352,15 +352,15 @@ void QuorvaneApp::_on_canvas_configure() {
 }
 
 void QuorvaneApp::fit_page_item() {
-  const int canvas_width = to_int(tcl_call(interp_, {"winfo", "width", PAGE_CANVAS}));
-  const int canvas_height = to_int(tcl_call(interp_, {"winfo", "height", PAGE_CANVAS}));
-  const int page_height = to_int(tcl_call(interp_, {"winfo", "reqheight", PAGE}));
+  const int canvas_width = to_int(tcl_call(interp_, {"winfo", "width", kPageCanvas}));
+  const int canvas_height = to_int(tcl_call(interp_, {"winfo", "height", kPageCanvas}));
+  const int page_height = to_int(tcl_call(interp_, {"winfo", "reqheight", kPage}));
   const int width = canvas_width;
   const int height = std::max(canvas_height, page_height);
-  if (to_int(tcl_call(interp_, {PAGE_CANVAS, "itemcget", page_window_, "-width"})) != width ||
-      to_int(tcl_call(interp_, {PAGE_CANVAS, "itemcget", page_window_, "-height"})) != height) {
+  if (to_int(tcl_call(interp_, {kPageCanvas, "itemcget", page_window_, "-width"})) != width ||
+      to_int(tcl_call(interp_, {kPageCanvas, "itemcget", page_window_, "-height"})) != height) {
     tcl_call(interp_,
-             {PAGE_CANVAS, "itemconfigure", page_window_, "-width", width, "-height", height});
+             {kPageCanvas, "itemconfigure", page_window_, "-width", width, "-height", height});
   }
 }
 
@@ -378,21 +378,21 @@ void QuorvaneApp::scrollbar_check_when_idle(ClientData data) {
 
 void QuorvaneApp::_update_scrollbar_visibility() {
   fit_page_item();
-  const int canvas_height = to_int(tcl_call(interp_, {"winfo", "height", PAGE_CANVAS}));
-  const int page_height = to_int(tcl_call(interp_, {"winfo", "reqheight", PAGE}));
-  const bool needed = page_height - canvas_height > SCROLL_TOLERANCE;
-  const bool shown = !tcl_call(interp_, {"winfo", "manager", SCROLLBAR}).empty();
+  const int canvas_height = to_int(tcl_call(interp_, {"winfo", "height", kPageCanvas}));
+  const int page_height = to_int(tcl_call(interp_, {"winfo", "reqheight", kPage}));
+  const bool needed = page_height - canvas_height > kScrollTolerance;
+  const bool shown = !tcl_call(interp_, {"winfo", "manager", kScrollbar}).empty();
   if (needed && !shown) {
-    tcl_call(interp_, {"pack", SCROLLBAR, "-side", "right", "-fill", "y", "-before", PAGE_CANVAS});
+    tcl_call(interp_, {"pack", kScrollbar, "-side", "right", "-fill", "y", "-before", kPageCanvas});
   } else if (!needed && shown) {
-    tcl_call(interp_, {"pack", "forget", SCROLLBAR});
+    tcl_call(interp_, {"pack", "forget", kScrollbar});
   }
 }
 
 void QuorvaneApp::_on_mousewheel(int delta) {
   if (delta == 0) return;
   tcl_call(interp_,
-           {PAGE_CANVAS, "yview", "scroll", delta > 0 ? -WHEEL_UNITS : WHEEL_UNITS, "units"});
+           {kPageCanvas, "yview", "scroll", delta > 0 ? -kWheelUnits : kWheelUnits, "units"});
 }
 
 // ---------------------------------------------------------------------------
@@ -414,13 +414,13 @@ void QuorvaneApp::set_selected_folder(const std::string& selected) {
   }
   folder_.set(platform::path_to_utf8(platform::resolve_path(path)));
   has_selection_ = true;
-  tcl_call(interp_, {PATH_LABEL, "configure", "-foreground", TEXT});
+  tcl_call(interp_, {kPathLabel, "configure", "-foreground", TEXT});
   status_.set("已选择资料文件夹，可以开始体检");
   if (!running_) start_button_->set_enabled(true);
 }
 
 std::string QuorvaneApp::handle_drop(const std::string& data) {
-  if (!choose_button_->enabled()) return DROP_ACTION;
+  if (!choose_button_->enabled()) return kDropAction;
   // The drag source waits for the end of this handler before it finishes
   // the drag (and, for some, releases the pointer), so a warning box shown
   // in here would freeze the other program and could not be clicked. The
@@ -431,7 +431,7 @@ std::string QuorvaneApp::handle_drop(const std::string& data) {
     drop_pending_ = true;
     Tcl_DoWhenIdle(&QuorvaneApp::drop_when_idle, this);
   }
-  return DROP_ACTION;
+  return kDropAction;
 }
 
 void QuorvaneApp::drop_when_idle(ClientData data) {
@@ -445,13 +445,13 @@ void QuorvaneApp::drop_when_idle(ClientData data) {
 }
 
 std::string QuorvaneApp::handle_drag_enter() {
-  if (choose_button_->enabled()) choose_button_->set_drag_active(true, DROP_TEXT);
-  return DROP_ACTION;
+  if (choose_button_->enabled()) choose_button_->set_drag_active(true, kDropText);
+  return kDropAction;
 }
 
 std::string QuorvaneApp::handle_drag_leave() {
   if (choose_button_->enabled()) choose_button_->set_drag_active(false);
-  return DROP_ACTION;
+  return kDropAction;
 }
 
 void QuorvaneApp::register_drop_targets() {
@@ -468,13 +468,13 @@ void QuorvaneApp::register_drop_targets() {
   add_command("::quorvane::drag_leave", [this, answer](const std::vector<std::string>&) {
     return answer(handle_drag_leave());
   });
-  tcl_call(interp_, {"tkdnd::drop_target", "register", CHOOSE_BUTTON, "DND_Files"});
+  tcl_call(interp_, {"tkdnd::drop_target", "register", kChooseButton, "DND_Files"});
   // tkdnd replaces %D with the dropped paths as one Tcl list word.
-  tcl_call(interp_, {"bind", CHOOSE_BUTTON, "<<Drop>>", tcl_script({"::quorvane::drop", "%D"})});
+  tcl_call(interp_, {"bind", kChooseButton, "<<Drop>>", tcl_script({"::quorvane::drop", "%D"})});
   tcl_call(interp_,
-           {"bind", CHOOSE_BUTTON, "<<DropEnter>>", tcl_script({"::quorvane::drag_enter"})});
+           {"bind", kChooseButton, "<<DropEnter>>", tcl_script({"::quorvane::drag_enter"})});
   tcl_call(interp_,
-           {"bind", CHOOSE_BUTTON, "<<DropLeave>>", tcl_script({"::quorvane::drag_leave"})});
+           {"bind", kChooseButton, "<<DropLeave>>", tcl_script({"::quorvane::drag_leave"})});
 
   // tkdnd 2.6 on X11 (the version Debian 12 ships) hands every drag event
   // to the child of the top-level window under the pointer, never to a
@@ -483,7 +483,7 @@ void QuorvaneApp::register_drop_targets() {
   // while the pointer is over the button; elsewhere it refuses the drop.
   add_command("::quorvane::window_drag", [this, answer](const std::vector<std::string>& args) {
     const bool over = args.size() == 2 &&
-                      tcl_call(interp_, {"winfo", "containing", args[0], args[1]}) == CHOOSE_BUTTON;
+                      tcl_call(interp_, {"winfo", "containing", args[0], args[1]}) == kChooseButton;
     if (over != drag_over_button_) {
       drag_over_button_ = over;
       if (over) {
@@ -492,28 +492,28 @@ void QuorvaneApp::register_drop_targets() {
         handle_drag_leave();
       }
     }
-    return answer(over ? DROP_ACTION : "refuse_drop");
+    return answer(over ? kDropAction : "refuse_drop");
   });
   add_command("::quorvane::window_drag_leave", [this, answer](const std::vector<std::string>&) {
     if (drag_over_button_) {
       drag_over_button_ = false;
       handle_drag_leave();
     }
-    return answer(DROP_ACTION);
+    return answer(kDropAction);
   });
   add_command("::quorvane::window_drop", [this, answer](const std::vector<std::string>& args) {
     if (!drag_over_button_) return answer("refuse_drop");
     drag_over_button_ = false;
     return answer(handle_drop(args.empty() ? "" : args[0]));
   });
-  tcl_call(interp_, {"tkdnd::drop_target", "register", SHELL, "DND_Files"});
+  tcl_call(interp_, {"tkdnd::drop_target", "register", kShell, "DND_Files"});
   tcl_call(interp_,
-           {"bind", SHELL, "<<DropEnter>>", tcl_script({"::quorvane::window_drag", "%X", "%Y"})});
-  tcl_call(interp_, {"bind", SHELL, "<<DropPosition>>",
+           {"bind", kShell, "<<DropEnter>>", tcl_script({"::quorvane::window_drag", "%X", "%Y"})});
+  tcl_call(interp_, {"bind", kShell, "<<DropPosition>>",
                      tcl_script({"::quorvane::window_drag", "%X", "%Y"})});
   tcl_call(interp_,
-           {"bind", SHELL, "<<DropLeave>>", tcl_script({"::quorvane::window_drag_leave"})});
-  tcl_call(interp_, {"bind", SHELL, "<<Drop>>", tcl_script({"::quorvane::window_drop", "%D"})});
+           {"bind", kShell, "<<DropLeave>>", tcl_script({"::quorvane::window_drag_leave"})});
+  tcl_call(interp_, {"bind", kShell, "<<Drop>>", tcl_script({"::quorvane::window_drop", "%D"})});
 }
 
 void QuorvaneApp::show_box(const char* icon, const std::string& message) {

@@ -31,39 +31,39 @@ namespace quorvane::gui {
 class QuorvaneApp {
  public:
   // Widget paths.
-  static constexpr const char* SHELL = ".shell";
-  static constexpr const char* PAGE_CANVAS = ".shell.page_canvas";
-  static constexpr const char* SCROLLBAR = ".shell.scrollbar";
-  static constexpr const char* PAGE = ".shell.page_canvas.page";
-  static constexpr const char* INPUT_CARD = ".shell.page_canvas.page.input_card";
-  static constexpr const char* CHOOSE_BUTTON = ".shell.page_canvas.page.input_card.choose_button";
-  static constexpr const char* PATH_LABEL = ".shell.page_canvas.page.input_card.path_frame.path";
-  static constexpr const char* FOLDER_HINT = ".shell.page_canvas.page.input_card.folder_hint";
-  static constexpr const char* COMPANY_ENTRY = ".shell.page_canvas.page.input_card.company_entry";
-  static constexpr const char* START_BUTTON = ".shell.page_canvas.page.input_card.start_button";
-  static constexpr const char* PROGRESS_CARD = ".shell.page_canvas.page.progress_card";
-  static constexpr const char* STATUS_LABEL = ".shell.page_canvas.page.progress_card.status";
-  static constexpr const char* PROGRESS = ".shell.page_canvas.page.progress_card.progress";
-  static constexpr const char* PROGRESS_PERCENT_LABEL =
+  static constexpr const char* kShell = ".shell";
+  static constexpr const char* kPageCanvas = ".shell.page_canvas";
+  static constexpr const char* kScrollbar = ".shell.scrollbar";
+  static constexpr const char* kPage = ".shell.page_canvas.page";
+  static constexpr const char* kInputCard = ".shell.page_canvas.page.input_card";
+  static constexpr const char* kChooseButton = ".shell.page_canvas.page.input_card.choose_button";
+  static constexpr const char* kPathLabel = ".shell.page_canvas.page.input_card.path_frame.path";
+  static constexpr const char* kFolderHint = ".shell.page_canvas.page.input_card.folder_hint";
+  static constexpr const char* kCompanyEntry = ".shell.page_canvas.page.input_card.company_entry";
+  static constexpr const char* kStartButton = ".shell.page_canvas.page.input_card.start_button";
+  static constexpr const char* kProgressCard = ".shell.page_canvas.page.progress_card";
+  static constexpr const char* kStatusLabel = ".shell.page_canvas.page.progress_card.status";
+  static constexpr const char* kProgress = ".shell.page_canvas.page.progress_card.progress";
+  static constexpr const char* kProgressPercentLabel =
       ".shell.page_canvas.page.progress_card.percent";
-  static constexpr const char* PROGRESS_HINT_LABEL = ".shell.page_canvas.page.progress_card.hint";
-  static constexpr const char* SUMMARY_LABEL = ".shell.page_canvas.page.progress_card.summary";
-  static constexpr const char* ACTION_FRAME = ".shell.page_canvas.page.progress_card.actions";
-  static constexpr const char* REPORT_BUTTON =
+  static constexpr const char* kProgressHintLabel = ".shell.page_canvas.page.progress_card.hint";
+  static constexpr const char* kSummaryLabel = ".shell.page_canvas.page.progress_card.summary";
+  static constexpr const char* kActionFrame = ".shell.page_canvas.page.progress_card.actions";
+  static constexpr const char* kReportButton =
       ".shell.page_canvas.page.progress_card.actions.buttons.report";
-  static constexpr const char* RECTIFICATION_BUTTON =
+  static constexpr const char* kRectificationButton =
       ".shell.page_canvas.page.progress_card.actions.buttons.rectification";
-  static constexpr const char* INVENTORY_BUTTON =
+  static constexpr const char* kInventoryButton =
       ".shell.page_canvas.page.progress_card.actions.buttons.inventory";
-  static constexpr const char* BRAND_BAR = ".shell.page_canvas.page.brand_bar";
+  static constexpr const char* kBrandBar = ".shell.page_canvas.page.brand_bar";
 
   // The text variables bound to the widgets.
-  static constexpr const char* FOLDER_VARIABLE = "::quorvane::folder";
-  static constexpr const char* COMPANY_VARIABLE = "::quorvane::company";
-  static constexpr const char* STATUS_VARIABLE = "::quorvane::status";
-  static constexpr const char* PROGRESS_TEXT_VARIABLE = "::quorvane::progress_text";
-  static constexpr const char* PROGRESS_PERCENT_VARIABLE = "::quorvane::progress_percent";
-  static constexpr const char* RESULT_SUMMARY_VARIABLE = "::quorvane::result_summary";
+  static constexpr const char* kFolderVariable = "::quorvane::folder";
+  static constexpr const char* kCompanyVariable = "::quorvane::company";
+  static constexpr const char* kStatusVariable = "::quorvane::status";
+  static constexpr const char* kProgressTextVariable = "::quorvane::progress_text";
+  static constexpr const char* kProgressPercentVariable = "::quorvane::progress_percent";
+  static constexpr const char* kResultSummaryVariable = "::quorvane::result_summary";
 
   struct Options {
     // The body of the worker thread; tests put a job of their own here.

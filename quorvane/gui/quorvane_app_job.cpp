@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int PUMP_INTERVAL_MS = 100;
+constexpr int kPumpIntervalMs = 100;
 
 bool file_exists(const std::optional<fs::path>& path) {
   std::error_code ec;
@@ -53,7 +53,7 @@ void QuorvaneApp::start_scan() {
   rectification_path_.reset();
   inventory_path_.reset();
   result_summary_.set("");
-  tcl_call(interp_, {"pack", "forget", SUMMARY_LABEL, ACTION_FRAME});
+  tcl_call(interp_, {"pack", "forget", kSummaryLabel, kActionFrame});
   _set_progress_controls_visible(true);
   _resize_window(COMPACT_HEIGHT);
   _set_progress(0);
@@ -77,7 +77,7 @@ void QuorvaneApp::pump_timer(ClientData data) {
   self->pump_timer_ = nullptr;
   self->run_callback([self] { self->_process_messages(); });
   if (self->pump_listener_) self->pump_listener_();
-  self->pump_timer_ = Tcl_CreateTimerHandler(PUMP_INTERVAL_MS, &QuorvaneApp::pump_timer, self);
+  self->pump_timer_ = Tcl_CreateTimerHandler(kPumpIntervalMs, &QuorvaneApp::pump_timer, self);
 }
 
 void QuorvaneApp::_process_messages() {
@@ -106,8 +106,8 @@ void QuorvaneApp::_show_complete(ScanComplete& complete) {
   progress_text_.set("报告和清单已保存在原资料文件夹的上一级目录。");
   result_summary_.set(result_summary(complete.result));
   _set_progress_controls_visible(false);
-  tcl_call(interp_, {"pack", SUMMARY_LABEL, "-fill", "x", "-pady", tcl_list({12, 8})});
-  tcl_call(interp_, {"pack", ACTION_FRAME, "-fill", "x", "-pady", tcl_list({12, 0})});
+  tcl_call(interp_, {"pack", kSummaryLabel, "-fill", "x", "-pady", tcl_list({12, 8})});
+  tcl_call(interp_, {"pack", kActionFrame, "-fill", "x", "-pady", tcl_list({12, 0})});
   schedule_result_resize();
   _set_running(false);
 }
@@ -123,27 +123,27 @@ void QuorvaneApp::_show_error(const std::string& message) {
 void QuorvaneApp::_set_running(bool running) {
   running_ = running;
   choose_button_->set_enabled(!running);
-  tcl_call(interp_, {COMPANY_ENTRY, "state", running ? "disabled" : "!disabled"});
+  tcl_call(interp_, {kCompanyEntry, "state", running ? "disabled" : "!disabled"});
   start_button_->set_enabled(!running && existing_selection().has_value());
 }
 
 void QuorvaneApp::_set_progress(int value) {
   const int clamped = std::clamp(value, 0, 100);
-  tcl_call(interp_, {PROGRESS, "configure", "-value", clamped});
+  tcl_call(interp_, {kProgress, "configure", "-value", clamped});
   progress_percent_.set(std::to_string(clamped) + "%");
 }
 
 void QuorvaneApp::_set_progress_controls_visible(bool visible) {
   if (!visible) {
-    tcl_call(interp_, {"pack", "forget", PROGRESS, PROGRESS_PERCENT_LABEL});
+    tcl_call(interp_, {"pack", "forget", kProgress, kProgressPercentLabel});
     return;
   }
-  if (tcl_call(interp_, {"winfo", "manager", PROGRESS}).empty()) {
+  if (tcl_call(interp_, {"winfo", "manager", kProgress}).empty()) {
     tcl_call(interp_,
-             {"pack", PROGRESS, "-after", STATUS_LABEL, "-fill", "x", "-pady", tcl_list({10, 4})});
+             {"pack", kProgress, "-after", kStatusLabel, "-fill", "x", "-pady", tcl_list({10, 4})});
   }
-  if (tcl_call(interp_, {"winfo", "manager", PROGRESS_PERCENT_LABEL}).empty()) {
-    tcl_call(interp_, {"pack", PROGRESS_PERCENT_LABEL, "-after", PROGRESS, "-fill", "x"});
+  if (tcl_call(interp_, {"winfo", "manager", kProgressPercentLabel}).empty()) {
+    tcl_call(interp_, {"pack", kProgressPercentLabel, "-after", kProgress, "-fill", "x"});
   }
 }
 

@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* EXPORT_PHASE = "正在生成报告和清单";
-constexpr int EXPORT_PERCENT = 96;
-constexpr const char* SEPARATOR = "   ·   ";
+constexpr const char* kExportPhase = "正在生成报告和清单";
+constexpr int kExportPercent = 96;
+constexpr const char* kSeparator = "   ·   ";
 
 // The scanner counts a folder whose listing fails as one more access error
 // and goes on, which for the scanned folder itself would end in an empty
@@ -51,7 +51,7 @@ void run_scan(const fs::path& source, const std::string& company_name, MessageQu
       messages.put(ScanProgress{phase, progress_percent(current, total)});
     };
     scanner::ScanResult result = scanner::scan_folder(source, options);
-    messages.put(ScanProgress{EXPORT_PHASE, EXPORT_PERCENT});
+    messages.put(ScanProgress{kExportPhase, kExportPercent});
     const fs::path output = exporters::build_output_folder(result.root, company_name);
     const std::optional<std::string> company =
         company_name.empty() ? std::nullopt : std::optional<std::string>(company_name);
@@ -78,9 +78,9 @@ std::string result_summary(const scanner::ScanResult& result) {
   const auto plans = static_cast<int64_t>(std::count_if(
       result.knowledge_base_plans.begin(), result.knowledge_base_plans.end(),
       [](const models::KnowledgeBasePlan& plan) { return plan.name != models::PENDING; }));
-  return "共检查 " + text::group_thousands(total) + " 份资料" + SEPARATOR + "可直接使用 " +
-         report::percent(ready, total) + SEPARATOR + "需要处理 " +
-         text::group_thousands(total - ready) + " 份" + SEPARATOR + "建议规划 " +
+  return "共检查 " + text::group_thousands(total) + " 份资料" + kSeparator + "可直接使用 " +
+         report::percent(ready, total) + kSeparator + "需要处理 " +
+         text::group_thousands(total - ready) + " 份" + kSeparator + "建议规划 " +
          std::to_string(plans) + " 个知识库";
 }
 

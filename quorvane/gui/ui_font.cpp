@@ -10,8 +10,8 @@ namespace {
 // Fonts that hold Simplified Chinese, in order of preference: the Windows
 // font the window is designed with, then the common ones of Linux
 // distributions and macOS.
-constexpr const char* CJK_FONTS[] = {
-    PREFERRED_FONT,       "Microsoft YaHei UI", "Noto Sans CJK SC",    "Source Han Sans SC",
+constexpr const char* kCjkFonts[] = {
+    kPreferredFont,       "Microsoft YaHei UI", "Noto Sans CJK SC",    "Source Han Sans SC",
     "Source Han Sans CN", "WenQuanYi Zen Hei",  "WenQuanYi Micro Hei", "PingFang SC",
     "Hiragino Sans GB",   "Noto Sans SC",       "Droid Sans Fallback", "SimHei",
 };
@@ -26,12 +26,12 @@ bool same_name(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string ui_font_family(const std::vector<std::string>& installed) {
-  for (const char* candidate : CJK_FONTS) {
+  for (const char* candidate : kCjkFonts) {
     for (const std::string& family : installed) {
       if (same_name(family, candidate)) return family;
     }
   }
-  return PREFERRED_FONT;
+  return kPreferredFont;
 }
 
 }  // namespace quorvane::gui

@@ -9,7 +9,7 @@
 namespace quorvane::gui {
 
 // The family the window asks for first.
-inline constexpr const char* PREFERRED_FONT = "Microsoft YaHei";
+inline constexpr const char* kPreferredFont = "Microsoft YaHei";
 
 // "Microsoft YaHei" when it is among `installed` (the toolkit's list of font
 // families), else the first installed of a fixed list of fonts with Chinese

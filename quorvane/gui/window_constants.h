@@ -17,20 +17,20 @@ inline constexpr int COMPACT_HEIGHT = 860;  // at start and when a scan starts
 inline constexpr int RESULT_HEIGHT = 860;   // when the results are shown
 inline constexpr int MIN_WINDOW_HEIGHT = 660;
 // Room kept free below the window for the task bar and its title bar.
-inline constexpr int SCREEN_MARGIN = 90;
+inline constexpr int kScreenMargin = 90;
 
 // Colours.
 inline constexpr const char* BLUE = "#1746A2";        // footer, percent and summary text
 inline constexpr const char* LIGHT_BLUE = "#EAF2FF";  // selected path and summary
 inline constexpr const char* TEXT = "#172033";        // main text
 inline constexpr const char* MUTED = "#64748B";       // secondary text
-inline constexpr const char* PAGE_BACKGROUND = "#F5F7FB";
-inline constexpr const char* CARD_BACKGROUND = "#FFFFFF";
+inline constexpr const char* kPageBackground = "#F5F7FB";
+inline constexpr const char* kCardBackground = "#FFFFFF";
 
 // The height to give the window: `desired_height`, but no more than the
 // screen leaves room for and never less than MIN_WINDOW_HEIGHT.
 constexpr int fitted_window_height(int desired_height, int screen_height) {
-  return std::max(MIN_WINDOW_HEIGHT, std::min(desired_height, screen_height - SCREEN_MARGIN));
+  return std::max(MIN_WINDOW_HEIGHT, std::min(desired_height, screen_height - kScreenMargin));
 }
 
 }  // namespace quorvane::gui

@@ -10,7 +10,7 @@ namespace quorvane::models {
 
 const ExtensionRow& extension_row(std::string_view file_name) {
   const std::string_view suffix = suffix_of(file_name);
-  if (suffix.empty()) return NO_SUFFIX_ROW;
+  if (suffix.empty()) return kNoSuffixRow;
   const std::string key = text::lower(suffix);
   for (const auto& table : {std::span<const ExtensionRow>(SUPPORTED_DOCUMENTS),
                             std::span<const ExtensionRow>(LEGACY_DOCUMENTS),
@@ -19,7 +19,7 @@ const ExtensionRow& extension_row(std::string_view file_name) {
       if (key == row.suffix) return row;
     }
   }
-  return OTHER_SUFFIX_ROW;
+  return kOtherSuffixRow;
 }
 
 }  // namespace quorvane::models

@@ -51,15 +51,15 @@ inline constexpr ExtensionRow OTHER_BUSINESS_FILES[] = {
     {".ods", "其他业务文件", "开放表格", "第一版暂不读取正文", Reader::kNone},
     {".odp", "其他业务文件", "开放演示文稿", "第一版暂不读取正文", Reader::kNone},
 };
-inline constexpr ExtensionRow NO_SUFFIX_ROW = {"", "其他文件", "无扩展名文件",
-                                               "需要人工确认文件类型", Reader::kNone};
-inline constexpr ExtensionRow OTHER_SUFFIX_ROW = {"*", "其他文件", "其他",
-                                                  "第一版仅盘点，不读取正文", Reader::kNone};
+inline constexpr ExtensionRow kNoSuffixRow = {"", "其他文件", "无扩展名文件",
+                                              "需要人工确认文件类型", Reader::kNone};
+inline constexpr ExtensionRow kOtherSuffixRow = {"*", "其他文件", "其他",
+                                                 "第一版仅盘点，不读取正文", Reader::kNone};
 
 // The row of the file named `file_name`, by its suffix lower-cased with the
 // full lower-case mapping: the first row of the three tables with that
-// suffix, else NO_SUFFIX_ROW for a name without suffix, else
-// OTHER_SUFFIX_ROW.
+// suffix, else kNoSuffixRow for a name without suffix, else
+// kOtherSuffixRow.
 const ExtensionRow& extension_row(std::string_view file_name);
 
 // True for the readers that go through a document library.

@@ -42,13 +42,13 @@ enum class Kind : uint8_t {
 
 // Wrappers around blocks, rows, cells or runs: content controls, custom XML,
 // hyperlinks, fields and tracked changes.
-constexpr std::string_view CONTAINERS[] = {
+constexpr std::string_view kContainers[] = {
     "sdt", "sdtContent", "customXml", "smartTag", "hyperlink", "fldSimple",
     "ins", "del",        "moveTo",    "moveFrom", "bdo",       "dir",
 };
 
 bool is_container(std::string_view local) {
-  for (const std::string_view container : CONTAINERS) {
+  for (const std::string_view container : kContainers) {
     if (local == container) return true;
   }
   return false;

@@ -27,17 +27,17 @@ using ooxml::XmlAttributes;
 using ooxml::XmlName;
 
 // A slide with at least this many non-empty text shapes is crowded.
-constexpr int64_t CROWDED_TEXT_SHAPES = 5;
+constexpr int64_t kCrowdedTextShapes = 5;
 // A slide with at least this many pictures and text shapes is mixed.
-constexpr int64_t MIXED_PICTURES = 2;
-constexpr int64_t MIXED_TEXT_SHAPES = 2;
+constexpr int64_t kMixedPictures = 2;
+constexpr int64_t kMixedTextShapes = 2;
 
 // graphicData kinds, in transitional and strict spelling.
-constexpr std::string_view TABLE_URIS[] = {
+constexpr std::string_view kTableUris[] = {
     "http://schemas.openxmlformats.org/drawingml/2006/table",
     "http://purl.oclc.org/ooxml/drawingml/table",
 };
-constexpr std::string_view CHART_URIS[] = {
+constexpr std::string_view kChartUris[] = {
     "http://schemas.openxmlformats.org/drawingml/2006/chart",
     "http://purl.oclc.org/ooxml/drawingml/chart",
     "http://schemas.microsoft.com/office/drawing/2014/chartex",
@@ -218,8 +218,8 @@ class SlideHandler : public ooxml::XmlHandler {
     const int relative = depth_ - kShapeDepth;
     if (relative == 2 && name.local == "graphicData") {
       const std::string_view uri = attributes.get(ooxml::Ns::kNone, "uri").value_or("");
-      in_table_data_ = is_one_of(uri, TABLE_URIS);
-      if (in_table_data_ || is_one_of(uri, CHART_URIS)) facts_.structured = true;
+      in_table_data_ = is_one_of(uri, kTableUris);
+      if (in_table_data_ || is_one_of(uri, kChartUris)) facts_.structured = true;
     } else if (in_table_data_ && relative == 6 && name.local == "txBody") {
       body_depth_ = depth_;
       body_.begin(depth_);
@@ -290,7 +290,7 @@ ParseResult parse_pptx(const std::filesystem::path& path) {
   const ooxml::ZipArchive archive(path);
   const std::string presentation_part = ooxml::main_part_name(archive);
   PresentationHandler presentation;
-  ooxml::parse_xml_part(archive, presentation_part, presentation, ooxml::MAX_METADATA_PART_BYTES);
+  ooxml::parse_xml_part(archive, presentation_part, presentation, ooxml::kMaxMetadataPartBytes);
   const std::vector<ooxml::Relationship> relationships =
       ooxml::read_relationships(archive, presentation_part, true);
   const ooxml::RelationshipIndex relationship_ids = ooxml::index_by_id(relationships);
@@ -314,8 +314,8 @@ ParseResult parse_pptx(const std::filesystem::path& path) {
     ooxml::parse_xml_part(archive, relationship.target, slide);
     const SlideFacts& facts = slide.facts();
     if (facts.structured) ++structured;
-    if (facts.text_shapes >= CROWDED_TEXT_SHAPES) ++crowded;
-    if (facts.pictures >= MIXED_PICTURES && facts.text_shapes >= MIXED_TEXT_SHAPES) ++mixed;
+    if (facts.text_shapes >= kCrowdedTextShapes) ++crowded;
+    if (facts.pictures >= kMixedPictures && facts.text_shapes >= kMixedTextShapes) ++mixed;
   }
 
   ParseResult result;

@@ -20,21 +20,21 @@ namespace quorvane::parsers {
 
 namespace {
 
-// Rows 1..HEADER_ROWS form the header area.
-constexpr int64_t HEADER_ROWS = 10;
+// Rows 1..kHeaderRows form the header area.
+constexpr int64_t kHeaderRows = 10;
 
 // Pieces in which worksheet members are read for the merge scan.
 constexpr size_t kScanChunkBytes = 64 * 1024;
 
 // The value counts of rows 1..10, indexed by row number.
-using HeaderCounts = std::array<int64_t, HEADER_ROWS + 1>;
+using HeaderCounts = std::array<int64_t, kHeaderRows + 1>;
 
 // A pre-header sheet has a title, a note or blank rows above its header:
 // among its non-empty rows 1-10, one of the 2nd-4th holds two values or
 // more, while the first is not row 1 or holds a single value.
 bool is_preheader_sheet(const HeaderCounts& counts) {
   std::vector<std::pair<int64_t, int64_t>> kept;  // (row, value count)
-  for (int64_t row = 1; row <= HEADER_ROWS; ++row) {
+  for (int64_t row = 1; row <= kHeaderRows; ++row) {
     if (counts[row] > 0) kept.emplace_back(row, counts[row]);
   }
   if (kept.empty()) return false;
@@ -65,7 +65,7 @@ HeaderMerges scan_header_merges(const std::filesystem::path& path) {
   const ooxml::ZipArchive archive(path);
   HeaderMerges merges;
   const auto on_match = [&merges](const xlsx::MergeRows& rows) {
-    if (rows.start_row > HEADER_ROWS) return;
+    if (rows.start_row > kHeaderRows) return;
     ++merges.count;
     if (rows.end_row > rows.start_row) merges.vertical = true;
   };
@@ -101,7 +101,7 @@ ParseResult parse_xlsx(const std::filesystem::path& path) {
           parts.add(cell.text);
           if (cell.kind == xlsx::CellKind::kFormula) ++formula_count;
         }
-        if (row.number <= HEADER_ROWS) counts[row.number] = static_cast<int64_t>(row.cells.size());
+        if (row.number <= kHeaderRows) counts[row.number] = static_cast<int64_t>(row.cells.size());
       });
       if (is_preheader_sheet(counts)) ++preheader_sheet_count;
     }

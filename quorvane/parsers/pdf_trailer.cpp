@@ -208,7 +208,7 @@ bool xref_stream_declares_encryption(std::string_view data, Budget& budget) {
 }  // namespace
 
 bool declares_encryption(std::string_view data) {
-  Budget budget(MAX_TRAILER_SCAN_BYTES);
+  Budget budget(kMaxTrailerScanBytes);
   return trailer_declares_encryption(data, budget) || xref_stream_declares_encryption(data, budget);
 }
 

@@ -17,7 +17,7 @@ namespace quorvane::parsers {
 
 // The most bytes the check reads over a whole file, so that a file made of
 // nothing but candidate keywords costs no more than this.
-inline constexpr size_t MAX_TRAILER_SCAN_BYTES = size_t{16} << 20;
+inline constexpr size_t kMaxTrailerScanBytes = size_t{16} << 20;
 
 // True when a trailer of the PDF file `data` has an /Encrypt entry whose
 // value is a dictionary or an indirect reference (not null). Looks only at

@@ -15,18 +15,18 @@ namespace {
 
 // U+0130 and U+0131 are case variants of i for the pattern semantics but not
 // for the engine, which only knows simple case folding.
-constexpr char32_t I_FAMILY[] = {U'I', U'i', 0x130, 0x131};
+constexpr char32_t kIFamily[] = {U'I', U'i', 0x130, 0x131};
 
 const CodePointRanges& ascii_digit_ranges() {
-  static const CodePointRanges ranges = {{U'0', U'9'}};
-  return ranges;
+  static const CodePointRanges kRanges = {{U'0', U'9'}};
+  return kRanges;
 }
 
 // Python's bytes white space: tab, line feed, vertical tab, form feed,
 // carriage return and space.
 const CodePointRanges& ascii_space_ranges() {
-  static const CodePointRanges ranges = {{0x09, 0x0D}, {0x20, 0x20}};
-  return ranges;
+  static const CodePointRanges kRanges = {{0x09, 0x0D}, {0x20, 0x20}};
+  return kRanges;
 }
 
 bool is_hex(char32_t c) {
@@ -500,7 +500,7 @@ class Translator {
   }
 
   static bool is_i_family(char32_t c) {
-    return std::find(std::begin(I_FAMILY), std::end(I_FAMILY), c) != std::end(I_FAMILY);
+    return std::find(std::begin(kIFamily), std::end(kIFamily), c) != std::end(kIFamily);
   }
 
   // A bracket of explicit ranges. Under ignore_case a bracket that holds any
@@ -512,9 +512,9 @@ class Translator {
     }
     if (options_.ignore_case && !options_.bytes) {
       bool has_i = false;
-      for (char32_t c : I_FAMILY) has_i = has_i || contains(all, c);
+      for (char32_t c : kIFamily) has_i = has_i || contains(all, c);
       if (has_i) {
-        for (char32_t c : I_FAMILY) all.emplace_back(c, c);
+        for (char32_t c : kIFamily) all.emplace_back(c, c);
       }
     }
     all = normalized(std::move(all));
@@ -535,7 +535,7 @@ class Translator {
 }  // namespace
 
 const CodePointRanges& decimal_digit_ranges() {
-  static const CodePointRanges ranges = [] {
+  static const CodePointRanges kRanges = [] {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeSet set;
     set.applyIntPropertyValue(UCHAR_GENERAL_CATEGORY_MASK, U_GC_ND_MASK, status);
@@ -547,15 +547,15 @@ const CodePointRanges& decimal_digit_ranges() {
     }
     return out;
   }();
-  return ranges;
+  return kRanges;
 }
 
 const CodePointRanges& white_space_ranges() {
-  static const CodePointRanges ranges = {
+  static const CodePointRanges kRanges = {
       {0x09, 0x0D},     {0x1C, 0x20},     {0x85, 0x85},     {0xA0, 0xA0},     {0x1680, 0x1680},
       {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
   };
-  return ranges;
+  return kRanges;
 }
 
 EngineSource to_engine_syntax(std::string_view source, const PatternOptions& options) {

@@ -14,8 +14,8 @@
 namespace quorvane::planner {
 namespace {
 
-constexpr std::string_view DEALER_KEYWORD = "经销商";
-constexpr std::string_view STORE_ASSISTANT_KEYWORD = "销售助手";
+constexpr std::string_view kDealerKeyword = "经销商";
+constexpr std::string_view kStoreAssistantKeyword = "销售助手";
 
 // The normal forms of the tables, computed once.
 struct ScoringTables {
@@ -25,8 +25,8 @@ struct ScoringTables {
   std::array<std::vector<size_t>, CATEGORIES.size()> category_keywords;
   KeywordSet keywords;
   std::vector<std::string> generic_folder_forms;
-  std::string dealer_form = normalize(DEALER_KEYWORD);
-  std::string store_assistant_form = normalize(STORE_ASSISTANT_KEYWORD);
+  std::string dealer_form = normalize(kDealerKeyword);
+  std::string store_assistant_form = normalize(kStoreAssistantKeyword);
 
   ScoringTables() : keywords(index_keywords()) {
     for (std::string_view name : GENERIC_FOLDER_NAMES) {
@@ -53,8 +53,8 @@ struct ScoringTables {
 // Built on first use and never destroyed, so that a scan still running while
 // the program exits never sees it torn down.
 const ScoringTables& tables() {
-  static const ScoringTables* const instance = new ScoringTables();
-  return *instance;
+  static const ScoringTables* const kInstance = new ScoringTables();
+  return *kInstance;
 }
 
 bool is_generic_folder(std::string_view name) {
@@ -76,7 +76,7 @@ std::string folder_text(const std::vector<std::string>& relative_parts) {
   return joined;
 }
 
-static_assert(CATEGORIES.size() == analyzers::SCORED_CATEGORY_COUNT,
+static_assert(CATEGORIES.size() == analyzers::kScoredCategoryCount,
               "a file's summary holds one body count per scored category");
 
 // Per-category counts of the keywords found in one normalised text.
@@ -93,7 +93,7 @@ analyzers::BodyKeywordCounts keyword_counts(std::string_view normal_text) {
 }  // namespace
 
 analyzers::BodyKeywordCounts body_keyword_counts(std::string_view body) {
-  const std::string_view start = body.substr(0, text::byte_offset(body, BODY_SCAN_LENGTH));
+  const std::string_view start = body.substr(0, text::byte_offset(body, kBodyScanLength));
   return keyword_counts(normalize(start));
 }
 
@@ -124,8 +124,8 @@ CategoryScores source_scores(const analyzers::AnalysisInput& item) {
   CategoryScores scores;
   scores.reserve(CATEGORIES.size());
   for (size_t c = 0; c < CATEGORIES.size(); ++c) {
-    const int score = theme[c] * THEME_WEIGHT + folders[c] * FOLDER_WEIGHT + name[c] * NAME_WEIGHT +
-                      std::min(body_counts[c] * BODY_WEIGHT, BODY_SCORE_CAP);
+    const int score = theme[c] * kThemeWeight + folders[c] * kFolderWeight + name[c] * kNameWeight +
+                      std::min(body_counts[c] * kBodyWeight, kBodyScoreCap);
     scores.emplace_back(std::string(CATEGORIES[c].name), score);
   }
   return scores;
@@ -138,21 +138,21 @@ std::string choose_category(const analyzers::AnalysisInput& item) {
     return a.first < b.first;  // UTF-8 byte order is code-point order
   });
   const int best = ranked[0].second;
-  if (best < MIN_CATEGORY_SCORE) return models::PENDING;
-  if (best == ranked[1].second && best < MIN_TIED_CATEGORY_SCORE) return models::PENDING;
+  if (best < kMinCategoryScore) return models::PENDING;
+  if (best == ranked[1].second && best < kMinTiedCategoryScore) return models::PENDING;
   return ranked[0].first;
 }
 
 std::string specialize_category(const analyzers::AnalysisInput& item, std::string_view name) {
-  if (name != SALES_CATEGORY) return std::string(name);
+  if (name != kSalesCategory) return std::string(name);
   const std::vector<std::string> parts = split_relative_path(item.record.relative_path);
   const std::string theme = normalize(theme_anchor_text(item, parts));
   const ScoringTables& t = tables();
   if (contains_normal_keyword(theme, t.dealer_form)) {
-    return std::string(DEALER_CATEGORY);
+    return std::string(kDealerCategory);
   }
   if (contains_normal_keyword(theme, t.store_assistant_form)) {
-    return std::string(STORE_ASSISTANT_CATEGORY);
+    return std::string(kStoreAssistantCategory);
   }
   return std::string(name);
 }

@@ -18,17 +18,17 @@
 namespace quorvane::planner {
 
 // Weights of the four texts, the body's cap and how much of the body is read.
-inline constexpr int THEME_WEIGHT = 20;
-inline constexpr int FOLDER_WEIGHT = 8;
-inline constexpr int NAME_WEIGHT = 5;
-inline constexpr int BODY_WEIGHT = 1;
-inline constexpr int BODY_SCORE_CAP = 5;
-inline constexpr size_t BODY_SCAN_LENGTH = 50000;  // code points
+inline constexpr int kThemeWeight = 20;
+inline constexpr int kFolderWeight = 8;
+inline constexpr int kNameWeight = 5;
+inline constexpr int kBodyWeight = 1;
+inline constexpr int kBodyScoreCap = 5;
+inline constexpr size_t kBodyScanLength = 50000;  // code points
 
 // A category's best score must reach this to be chosen at all, and this to
 // win a tie (which the name order then decides).
-inline constexpr int MIN_CATEGORY_SCORE = 3;
-inline constexpr int MIN_TIED_CATEGORY_SCORE = 8;
+inline constexpr int kMinCategoryScore = 3;
+inline constexpr int kMinTiedCategoryScore = 8;
 
 // Category name and score, one per category of CATEGORIES in its order.
 using CategoryScores = std::vector<std::pair<std::string, int>>;
@@ -47,7 +47,7 @@ std::string theme_anchor_text(const analyzers::AnalysisInput& item,
                               const std::vector<std::string>& relative_parts);
 
 // For each category of CATEGORIES, how many of its distinct keywords occur in
-// the normal form of the first BODY_SCAN_LENGTH code points of `body`.
+// the normal form of the first kBodyScanLength code points of `body`.
 analyzers::BodyKeywordCounts body_keyword_counts(std::string_view body);
 
 // The score of every category for one file. The relative path is taken from
@@ -56,8 +56,8 @@ analyzers::BodyKeywordCounts body_keyword_counts(std::string_view body);
 CategoryScores source_scores(const analyzers::AnalysisInput& item);
 
 // The name of the best-scoring category, or PENDING when the best score is
-// below MIN_CATEGORY_SCORE, or tied with the next one and below
-// MIN_TIED_CATEGORY_SCORE. Equal scores rank by name in code-point order.
+// below kMinCategoryScore, or tied with the next one and below
+// kMinTiedCategoryScore. Equal scores rank by name in code-point order.
 std::string choose_category(const analyzers::AnalysisInput& item);
 
 // The name to use in place of `name`: for the sales category, the dealer

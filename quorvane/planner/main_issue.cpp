@@ -13,7 +13,7 @@ bool contains_any(std::string_view issues, std::span<const std::string_view> mar
 }
 
 std::string_view main_issue_text(std::string_view label) {
-  for (const MainIssueText& entry : MAIN_ISSUE_TEXTS) {
+  for (const MainIssueText& entry : kMainIssueTexts) {
     if (entry.label == label) return entry.text;
   }
   return label;
@@ -34,14 +34,14 @@ std::string extract_main_issue(std::span<const models::FileRecord* const> record
   };
   for (const models::FileRecord* record : records) {
     const std::string_view issues = record->issues;
-    for (const MarkerLabel& marker_label : MARKER_LABELS) {
+    for (const MarkerLabel& marker_label : kMarkerLabels) {
       if (contains_any(issues, marker_label.markers)) count(marker_label.label);
     }
     for (std::string_view label : ISSUE_LABELS) {
       if (issues.find(label) != std::string_view::npos) count(label);
     }
   }
-  if (counts.empty()) return std::string(NO_MAIN_ISSUE);
+  if (counts.empty()) return std::string(kNoMainIssue);
 
   // The first of the highest counts.
   auto best = counts.begin();

@@ -31,23 +31,23 @@ inline constexpr std::array<std::string_view, 10> ISSUE_LABELS = {"疑似存在�
 
 // Labels that count when any of their markers occurs, in the order in which
 // they are tested (before ISSUE_LABELS).
-inline constexpr std::string_view UNREADABLE_LABEL = "无法正常读取";
-inline constexpr std::array<std::string_view, 5> UNREADABLE_MARKERS = {"损坏", "加密", "无法访问",
+inline constexpr std::string_view kUnreadableLabel = "无法正常读取";
+inline constexpr std::array<std::string_view, 5> kUnreadableMarkers = {"损坏", "加密", "无法访问",
                                                                        "暂不支持", "旧版Office"};
-inline constexpr std::string_view COMPLEX_LAYOUT_LABEL = "复杂排版文件";
-inline constexpr std::array<std::string_view, 2> COMPLEX_LAYOUT_MARKERS = {"Excel排版较复杂",
-                                                                           "PPT排版较复杂"};
-inline constexpr std::string_view EXCEL_HEADER_LABEL = "Excel表头需整理";
-inline constexpr std::array<std::string_view, 1> EXCEL_HEADER_MARKERS = {"Excel表头前有标题或说明"};
+inline constexpr std::string_view kComplexLayoutLabel = "复杂排版文件";
+inline constexpr std::array<std::string_view, 2> kComplexLayoutMarkers = {"Excel排版较复杂",
+                                                                          "PPT排版较复杂"};
+inline constexpr std::string_view kExcelHeaderLabel = "Excel表头需整理";
+inline constexpr std::array<std::string_view, 1> kExcelHeaderMarkers = {"Excel表头前有标题或说明"};
 
 struct MarkerLabel {
   std::string_view label;
   std::span<const std::string_view> markers;
 };
-inline constexpr std::array<MarkerLabel, 3> MARKER_LABELS = {{
-    {UNREADABLE_LABEL, UNREADABLE_MARKERS},
-    {COMPLEX_LAYOUT_LABEL, COMPLEX_LAYOUT_MARKERS},
-    {EXCEL_HEADER_LABEL, EXCEL_HEADER_MARKERS},
+inline constexpr std::array<MarkerLabel, 3> kMarkerLabels = {{
+    {kUnreadableLabel, kUnreadableMarkers},
+    {kComplexLayoutLabel, kComplexLayoutMarkers},
+    {kExcelHeaderLabel, kExcelHeaderMarkers},
 }};
 
 // The text shown in place of each label.
@@ -55,7 +55,7 @@ struct MainIssueText {
   std::string_view label;
   std::string_view text;
 };
-inline constexpr std::array<MainIssueText, 13> MAIN_ISSUE_TEXTS = {{
+inline constexpr std::array<MainIssueText, 13> kMainIssueTexts = {{
     {"疑似存在多个版本", "需要确认正式版本"},
     {"完全重复资料", "需要清理重复资料"},
     {"疑似扫描文件", "扫描文件需要先识别文字"},
@@ -66,18 +66,18 @@ inline constexpr std::array<MainIssueText, 13> MAIN_ISSUE_TEXTS = {{
     {"附件/模板资料，建议单独管理", "附件或模板需要集中管理"},
     {"超过5年未更新", "部分资料需要确认是否仍然有效"},
     {"超过3年未更新", "部分资料需要确认是否仍在使用"},
-    {UNREADABLE_LABEL, "部分资料无法正常读取"},
-    {COMPLEX_LAYOUT_LABEL, "复杂表格或演示文稿需要先整理"},
-    {EXCEL_HEADER_LABEL, "部分Excel需要规范表头"},
+    {kUnreadableLabel, "部分资料无法正常读取"},
+    {kComplexLayoutLabel, "复杂表格或演示文稿需要先整理"},
+    {kExcelHeaderLabel, "部分Excel需要规范表头"},
 }};
 
 // The main issue of a group when no label applies to any record.
-inline constexpr std::string_view NO_MAIN_ISSUE = "未发现集中问题";
+inline constexpr std::string_view kNoMainIssue = "未发现集中问题";
 
 // The main-issue text of the label that most records carry, followed by
 // "（", the number of those records and "份）". Equal counts go to the label
 // counted first while walking the records in order (within one record: the
-// marker labels, then ISSUE_LABELS in order). NO_MAIN_ISSUE when no record
+// marker labels, then ISSUE_LABELS in order). kNoMainIssue when no record
 // carries any label.
 std::string extract_main_issue(std::span<const models::FileRecord* const> records);
 

@@ -23,14 +23,14 @@ std::vector<std::string> path_names(const std::filesystem::path& path) {
 
 std::vector<std::string> split_relative_path(std::string_view relative_path) {
 #ifdef _WIN32
-  constexpr std::string_view separators = "\\/";
+  constexpr std::string_view kSeparators = "\\/";
 #else
-  constexpr std::string_view separators = "/";
+  constexpr std::string_view kSeparators = "/";
 #endif
   std::vector<std::string> parts;
   size_t begin = 0;
   for (;;) {
-    const size_t end = relative_path.find_first_of(separators, begin);
+    const size_t end = relative_path.find_first_of(kSeparators, begin);
     parts.emplace_back(relative_path.substr(begin, end - begin));
     if (end == std::string_view::npos) break;
     begin = end + 1;

@@ -19,7 +19,7 @@ namespace {
 // Folding applies from this many placed files, to names holding at most the
 // tiny limit (3 % of the placed files, at least 1) when the dominant name
 // holds at least 80 % of them.
-constexpr int64_t MIN_FOLDING_TOTAL = 10;
+constexpr int64_t kMinFoldingTotal = 10;
 
 // Names with their counts, in the order each name first occurs.
 using NameCounts = std::vector<std::pair<std::string, int64_t>>;
@@ -54,7 +54,7 @@ std::vector<std::string> fold_small_names(std::vector<std::string> names) {
   const NameCounts counts = count_names(names, false);
   int64_t total = 0;
   for (const auto& entry : counts) total += entry.second;
-  if (total < MIN_FOLDING_TOTAL) return names;
+  if (total < kMinFoldingTotal) return names;
 
   // The first of the largest counts.
   auto dominant = counts.begin();
@@ -90,8 +90,8 @@ models::KnowledgeBasePlan make_plan(const std::string& name,
   plan.document_count = static_cast<int64_t>(group.size());
   plan.main_issue = extract_main_issue(group);
   if (name == models::PENDING) {
-    plan.description = PENDING_DESCRIPTION;
-    plan.current_situation = PENDING_SITUATION;
+    plan.description = kPendingDescription;
+    plan.current_situation = kPendingSituation;
   } else {
     const KnowledgeCategory* category = find_category(name);
     if (category != nullptr) plan.description = category->description;

@@ -16,9 +16,9 @@ namespace quorvane::planner {
 inline constexpr size_t MAX_KNOWLEDGE_BASES = 6;
 
 // The texts of the pending group's plan.
-inline constexpr std::string_view PENDING_DESCRIPTION =
+inline constexpr std::string_view kPendingDescription =
     "暂时无法明确归类，需要结合实际用途人工确认";
-inline constexpr std::string_view PENDING_SITUATION = "需要人工确认";
+inline constexpr std::string_view kPendingSituation = "需要人工确认";
 
 struct PlanningResult {
   std::vector<models::FileRecord> records;  // one per input, in input order

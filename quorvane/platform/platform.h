@@ -18,8 +18,8 @@ namespace quorvane::platform {
 namespace fs = std::filesystem;
 
 // Windows file attribute bits the scanner tests.
-inline constexpr uint32_t ATTRIBUTE_HIDDEN = 2;
-inline constexpr uint32_t ATTRIBUTE_SYSTEM = 4;
+inline constexpr uint32_t kAttributeHidden = 2;
+inline constexpr uint32_t kAttributeSystem = 4;
 
 struct FileStatus {
   int64_t size = 0;

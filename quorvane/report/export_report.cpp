@@ -37,7 +37,7 @@ fs::path export_report(const scanner::ScanResult& result, const fs::path& output
   fs::create_directories(folder, error);
   if (error) platform::throw_os_error(error, folder);
 
-  const fs::path file = folder / platform::utf8_to_path(REPORT_FILE_NAME);
+  const fs::path file = folder / platform::utf8_to_path(kReportFileName);
   platform::write_file_atomically(
       file, with_native_line_ends(render_report(result, company_name, clock)));
   return file;

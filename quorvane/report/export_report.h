@@ -13,11 +13,11 @@
 namespace quorvane::report {
 
 // The report's file name inside the output folder.
-inline constexpr const char* REPORT_FILE_NAME = "Quorvane报告.html";
+inline constexpr const char* kReportFileName = "Quorvane报告.html";
 
 // Renders the report of `result` (see render_report) and writes it as UTF-8
 // without a byte-order mark, with the platform's text line ends, to
-// REPORT_FILE_NAME inside `output_folder`, replacing an existing file only
+// kReportFileName inside `output_folder`, replacing an existing file only
 // once the new one is complete (see platform/output_file.h). The folder is
 // made absolute first (a leading "~" is the home folder, links are resolved)
 // and created with its missing parents. Returns the file's absolute path.

@@ -122,7 +122,7 @@ std::vector<ProblemRow> top_problems(const scanner::ScanResult& result) {
 
   const auto sensitive =
       std::find_if(rows.begin() + kMaxRows, rows.end(),
-                   [](const ProblemRow& row) { return row.label == SENSITIVE_PROBLEM; });
+                   [](const ProblemRow& row) { return row.label == kSensitiveProblem; });
   if (sensitive != rows.end()) rows[kMaxRows - 1] = *sensitive;
   rows.resize(kMaxRows);
   std::stable_sort(rows.begin(), rows.end(), ranks_before);
@@ -146,7 +146,7 @@ std::vector<models::FileRecord> affected_records(const scanner::ScanResult& resu
 }
 
 std::string example_detail(const models::FileRecord& record, std::string_view label) {
-  if (label == SENSITIVE_PROBLEM) {
+  if (label == kSensitiveProblem) {
     return record.sensitive_risks.empty() ? "检测到敏感信息特征" : record.sensitive_risks;
   }
   if (label == "重复或多个版本") {

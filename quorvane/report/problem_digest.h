@@ -31,7 +31,7 @@ struct ProblemRule {
 extern const std::array<ProblemRule, 11> PROBLEM_RULES;
 
 // The label of the problem kind that is never ranked out of the digest.
-inline constexpr std::string_view SENSITIVE_PROBLEM = "可能包含敏感信息";
+inline constexpr std::string_view kSensitiveProblem = "可能包含敏感信息";
 
 // One ranked problem kind.
 struct ProblemRow {

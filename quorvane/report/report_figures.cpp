@@ -98,7 +98,7 @@ CountList length_distribution(const scanner::ScanResult& result) {
   for (const models::FileRecord& record : result.records) {
     if (is_readable(record)) ++readable;
   }
-  for (const LengthBin& bin : LENGTH_BINS) {
+  for (const LengthBin& bin : kLengthBins) {
     const int64_t count = std::count_if(result.records.begin(), result.records.end(),
                                         [&bin](const models::FileRecord& r) {
                                           return is_readable(r) && in_bin(r.content_length, bin);

@@ -65,7 +65,7 @@ struct LengthBin {
   int64_t upper;
 };
 
-inline constexpr std::array<LengthBin, 5> LENGTH_BINS = {{
+inline constexpr std::array<LengthBin, 5> kLengthBins = {{
     {"500字以内", 0, 500},
     {"500～2,000字", 500, 2000},
     {"2,000～5,000字", 2000, 5000},

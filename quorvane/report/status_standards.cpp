@@ -9,7 +9,7 @@ namespace quorvane::report {
 namespace {
 
 const UseStatusStandard* find_standard(std::string_view status) {
-  for (const UseStatusStandard& standard : USE_STATUS_STANDARDS) {
+  for (const UseStatusStandard& standard : kUseStatusStandards) {
     if (standard.status == status) return &standard;
   }
   return nullptr;
@@ -51,7 +51,7 @@ std::optional<ExampleList> status_example_list(const scanner::ScanResult& result
 
 std::vector<StandardFigures> status_standard_figures(const scanner::ScanResult& result) {
   std::vector<StandardFigures> figures;
-  for (const UseStatusStandard& standard : USE_STATUS_STANDARDS) {
+  for (const UseStatusStandard& standard : kUseStatusStandards) {
     const int64_t count = count_use_status(result, standard.status);
     figures.push_back({standard, count, percent(count, result.total_files()),
                        status_example_list(result, standard.status)});

@@ -26,7 +26,7 @@ struct UseStatusStandard {
 };
 
 // The standards in the order the report shows them.
-inline constexpr std::array<UseStatusStandard, 3> USE_STATUS_STANDARDS = {{
+inline constexpr std::array<UseStatusStandard, 3> kUseStatusStandards = {{
     {models::READY,
      "正文可读取，且未发现明显的格式、内容或版本问题。正式上线前仍需业务负责人确认。", "ready", ""},
     {models::NEEDS_WORK, "资料仍有利用价值，但存在可以修复的问题，需要先完成整理。", "work",

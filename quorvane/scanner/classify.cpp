@@ -24,7 +24,7 @@ bool should_ignore(const std::filesystem::path& path) {
     if (name.starts_with(prefix)) return true;
   }
   const uint32_t attributes = platform::file_attributes(path);
-  return (attributes & (platform::ATTRIBUTE_HIDDEN | platform::ATTRIBUTE_SYSTEM)) != 0;
+  return (attributes & (platform::kAttributeHidden | platform::kAttributeSystem)) != 0;
 }
 
 }  // namespace quorvane::scanner

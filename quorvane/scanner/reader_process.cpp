@@ -76,26 +76,26 @@ FileReading ReaderProcess::read(const fs::path& path) {
     child_.reset();
     return FileReading{parsers::special_result(issue), {}};
   };
-  if (!child_->write_all(encode_request(path))) return fail(CRASH_ISSUE);
+  if (!child_->write_all(encode_request(path))) return fail(kCrashIssue);
 
-  std::string header(FRAME_HEADER_SIZE, '\0');
+  std::string header(kFrameHeaderSize, '\0');
   auto status = child_->read_exact(header.data(), header.size(), deadline);
-  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(TIMEOUT_ISSUE);
-  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(CRASH_ISSUE);
+  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(kTimeoutIssue);
+  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(kCrashIssue);
   uint64_t length = 0;
   try {
     length = decode_header(header, FrameKind::kReply);
   } catch (const ValueError&) {
-    return fail(CRASH_ISSUE);
+    return fail(kCrashIssue);
   }
   std::string payload(static_cast<size_t>(length), '\0');
   status = child_->read_exact(payload.data(), payload.size(), deadline);
-  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(TIMEOUT_ISSUE);
-  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(CRASH_ISSUE);
+  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(kTimeoutIssue);
+  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(kCrashIssue);
   try {
     return decode_reply(payload);
   } catch (const ValueError&) {
-    return fail(CRASH_ISSUE);
+    return fail(kCrashIssue);
   }
 }
 
@@ -120,7 +120,7 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
   platform::use_binary_standard_streams();
   std::FILE* in = stdin;
   std::FILE* out = stdout;
-  std::string header(FRAME_HEADER_SIZE, '\0');
+  std::string header(kFrameHeaderSize, '\0');
   while (read_fully(in, header.data(), header.size())) {
     uint64_t length = 0;
     fs::path path;

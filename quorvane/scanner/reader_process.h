@@ -18,8 +18,8 @@
 namespace quorvane::scanner {
 
 // Failure texts of files a reader process could not finish.
-inline constexpr const char* TIMEOUT_ISSUE = "文件读取异常（TimeoutError）";
-inline constexpr const char* CRASH_ISSUE = "文件可能损坏或格式异常（ReaderCrash）";
+inline constexpr const char* kTimeoutIssue = "文件读取异常（TimeoutError）";
+inline constexpr const char* kCrashIssue = "文件可能损坏或格式异常（ReaderCrash）";
 
 struct ReaderBudgets {
   // Two minutes per file: reading a genuine document of thousands of pages
@@ -57,7 +57,7 @@ class ReaderProcess {
   // it, made in the reader process. A file the process
   // does not finish within the time budget, a process that crashes or dies,
   // and a reply that is malformed or truncated each end that process and
-  // give a SPECIAL result with TIMEOUT_ISSUE or CRASH_ISSUE; the next read
+  // give a SPECIAL result with kTimeoutIssue or kCrashIssue; the next read
   // starts a new one. When no process can be started the file gets the
   // missing-component failure text. Never throws for the file's reasons.
   FileReading read(const std::filesystem::path& path);

@@ -27,7 +27,7 @@ void put_bytes(std::string& out, std::string_view bytes) {
 
 std::string frame(FrameKind kind, const std::string& payload) {
   std::string out(kMagic, sizeof kMagic);
-  put_u32(out, READER_PROTOCOL_VERSION);
+  put_u32(out, kReaderProtocolVersion);
   put_u32(out, static_cast<uint32_t>(kind));
   put_u64(out, payload.size());
   return out + payload;
@@ -106,14 +106,14 @@ std::string encode_reply(const FileReading& reading) {
 }
 
 uint64_t decode_header(std::string_view header, FrameKind kind) {
-  if (header.size() != FRAME_HEADER_SIZE || std::memcmp(header.data(), kMagic, 4) != 0) {
+  if (header.size() != kFrameHeaderSize || std::memcmp(header.data(), kMagic, 4) != 0) {
     throw ValueError("读取进程的回复格式不正确");
   }
   Payload fields(header.substr(4));
   const uint64_t version_and_kind = fields.u64();
   const uint64_t length = fields.u64();
-  if ((version_and_kind & 0xFFFFFFFF) != READER_PROTOCOL_VERSION ||
-      (version_and_kind >> 32) != static_cast<uint32_t>(kind) || length > MAX_PAYLOAD) {
+  if ((version_and_kind & 0xFFFFFFFF) != kReaderProtocolVersion ||
+      (version_and_kind >> 32) != static_cast<uint32_t>(kind) || length > kMaxPayload) {
     throw ValueError("读取进程的回复格式不正确");
   }
   return length;

@@ -4,7 +4,7 @@
 // kind and the payload length (little-endian, 4 + 4 + 4 + 8 bytes), then the
 // payload. A request carries the path of one file; a reply carries the
 // FileReading of that file (its reading without the text, and the summary). Nothing in a reply is
-// trusted: a frame of the wrong magic, version or kind, a payload longer than MAX_PAYLOAD, or a
+// trusted: a frame of the wrong magic, version or kind, a payload longer than kMaxPayload, or a
 // payload that does not decode exactly is an error.
 
 #ifndef QUORVANE_SCANNER_READER_PROTOCOL_H_
@@ -19,11 +19,11 @@
 
 namespace quorvane::scanner {
 
-inline constexpr uint32_t READER_PROTOCOL_VERSION = 2;
-inline constexpr size_t FRAME_HEADER_SIZE = 20;
+inline constexpr uint32_t kReaderProtocolVersion = 2;
+inline constexpr size_t kFrameHeaderSize = 20;
 // Text beyond the readers' own cap never comes back, so a longer payload is
 // a broken reply.
-inline constexpr uint64_t MAX_PAYLOAD = uint64_t{1} << 30;
+inline constexpr uint64_t kMaxPayload = uint64_t{1} << 30;
 
 enum class FrameKind : uint32_t { kRequest = 1, kReply = 2 };
 
@@ -33,7 +33,7 @@ std::string encode_request(const std::filesystem::path& path);
 // The frame of a reply carrying `reading`.
 std::string encode_reply(const FileReading& reading);
 
-// The payload length of a frame whose header is `header` (FRAME_HEADER_SIZE
+// The payload length of a frame whose header is `header` (kFrameHeaderSize
 // bytes) and whose kind must be `kind`. Throws ValueError otherwise.
 uint64_t decode_header(std::string_view header, FrameKind kind);
 

@@ -31,7 +31,7 @@ std::optional<std::string> decode_gb18030(std::string_view bytes, size_t max_pie
   const char* const end = bytes.data() + bytes.size();
   // The converter refuses more than 2 GiB of input at once; it keeps its
   // state between calls, so the input may be cut anywhere.
-  max_piece_bytes = std::clamp<size_t>(max_piece_bytes, 1, MAX_ICU_PIECE_BYTES);
+  max_piece_bytes = std::clamp<size_t>(max_piece_bytes, 1, kMaxIcuPieceBytes);
   const char* piece_end = source + std::min(bytes.size(), max_piece_bytes);
   UChar buffer[4096] = {};
   UChar pending_high = 0;

@@ -23,7 +23,7 @@ std::optional<std::string> decode_utf8(std::string_view bytes);
 // decoded; `max_piece_bytes`, the most bytes handed to the converter at
 // once, is for tests of the cutting.
 std::optional<std::string> decode_gb18030(std::string_view bytes,
-                                          size_t max_piece_bytes = MAX_ICU_PIECE_BYTES);
+                                          size_t max_piece_bytes = kMaxIcuPieceBytes);
 
 // UTF-16: a leading byte-order mark chooses the byte order and is dropped;
 // without one the data is little-endian. Odd length and unpaired surrogates

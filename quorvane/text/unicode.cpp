@@ -60,13 +60,13 @@ size_t valid_sequence_at(std::string_view s, size_t i) {
 // ordered after the one that created it in a way the thread sanitizer can
 // see (ICU's own once-only initialisation is not instrumented).
 const icu::Normalizer2& nfkc_instance() {
-  static const icu::Normalizer2* const instance = [] {
+  static const icu::Normalizer2* const kInstance = [] {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
     return U_SUCCESS(status) ? n : nullptr;
   }();
-  if (instance == nullptr) throw MissingComponentError("缺少Unicode规范化数据");
-  return *instance;
+  if (kInstance == nullptr) throw MissingComponentError("缺少Unicode规范化数据");
+  return *kInstance;
 }
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -96,7 +96,7 @@ size_t last_cut_within(std::string_view s, size_t limit, CutBefore cut_before) {
 // TextLimitError when a piece holds no such code point.
 template <typename CutBefore, typename Process>
 void for_each_piece(std::string_view s, size_t max_piece, CutBefore cut_before, Process process) {
-  max_piece = std::clamp<size_t>(max_piece, 1, MAX_ICU_PIECE_BYTES);
+  max_piece = std::clamp<size_t>(max_piece, 1, kMaxIcuPieceBytes);
   while (s.size() > max_piece) {
     const size_t cut = last_cut_within(s, max_piece, cut_before);
     if (cut == 0) throw_no_cut(max_piece);
@@ -363,7 +363,7 @@ std::string nfkc_casefold(std::string_view s) { return casefold(nfkc(s)); }
 
 void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::string_view)>& sink,
                           size_t piece_bytes) {
-  piece_bytes = std::clamp<size_t>(piece_bytes, 1, MAX_ICU_PIECE_BYTES);
+  piece_bytes = std::clamp<size_t>(piece_bytes, 1, kMaxIcuPieceBytes);
   const icu::Normalizer2& n = nfkc_instance();
   const auto boundary = [&n](char32_t c) { return n.hasBoundaryBefore(static_cast<UChar32>(c)); };
   while (!s.empty()) {
@@ -373,7 +373,7 @@ void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::stri
       // No boundary before the aim: run on to the first one after it.
       for (size_t i = piece_bytes; cut == 0 && i < s.size();) {
         while (i < s.size() && is_continuation_byte(s[i])) ++i;
-        if (i > MAX_ICU_PIECE_BYTES) throw_no_cut(MAX_ICU_PIECE_BYTES);
+        if (i > kMaxIcuPieceBytes) throw_no_cut(kMaxIcuPieceBytes);
         if (i == s.size()) {
           cut = i;
           break;

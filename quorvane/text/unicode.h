@@ -54,7 +54,7 @@ int64_t count_content_characters(std::string_view s);
 // counts lengths in 32 bits, so longer texts are processed in pieces, cut
 // where the result cannot differ from a single pass; a case mapping may
 // triple a piece and still fit.
-inline constexpr size_t MAX_ICU_PIECE_BYTES = size_t{1} << 28;
+inline constexpr size_t kMaxIcuPieceBytes = size_t{1} << 28;
 
 // The three mappings below take texts of any length. `max_piece_bytes` is
 // for tests of the cutting. A text in which a whole piece offers no place to
@@ -63,29 +63,29 @@ inline constexpr size_t MAX_ICU_PIECE_BYTES = size_t{1} << 28;
 // UnicodeProcessingError, or MissingComponentError when its data is missing.
 
 // Unicode normalisation form KC.
-std::string nfkc(std::string_view s, size_t max_piece_bytes = MAX_ICU_PIECE_BYTES);
+std::string nfkc(std::string_view s, size_t max_piece_bytes = kMaxIcuPieceBytes);
 
 // Full Unicode case folding (default, not Turkic).
-std::string casefold(std::string_view s, size_t max_piece_bytes = MAX_ICU_PIECE_BYTES);
+std::string casefold(std::string_view s, size_t max_piece_bytes = kMaxIcuPieceBytes);
 
 // Full Unicode lower-case mapping (root locale).
-std::string lower(std::string_view s, size_t max_piece_bytes = MAX_ICU_PIECE_BYTES);
+std::string lower(std::string_view s, size_t max_piece_bytes = kMaxIcuPieceBytes);
 
 // NFKC followed by full case folding, without normalising again.
 std::string nfkc_casefold(std::string_view s);
 
 // The piece size nfkc_casefold_pieces() aims at.
-inline constexpr size_t NFKC_STREAM_PIECE_BYTES = size_t{1} << 20;
+inline constexpr size_t kNfkcStreamPieceBytes = size_t{1} << 20;
 
 // Calls `sink` with consecutive pieces whose concatenation is
 // nfkc_casefold(s), normalising about `piece_bytes` of `s` at a time, so
 // memory follows the piece size however much the mapping grows the text
 // (NFKC can make one code point eighteen). A piece is cut at a
 // normalisation boundary; where none lies within `piece_bytes`, the piece
-// runs on to the next one, and past MAX_ICU_PIECE_BYTES without one it
+// runs on to the next one, and past kMaxIcuPieceBytes without one it
 // throws TextLimitError, as nfkc() does.
 void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::string_view)>& sink,
-                          size_t piece_bytes = NFKC_STREAM_PIECE_BYTES);
+                          size_t piece_bytes = kNfkcStreamPieceBytes);
 
 // The Unicode general category of `c` as its two-letter name ("Lu", "Nd",
 // "Cn", ...).

@@ -24,22 +24,22 @@ inline constexpr uint32_t WHITE = 0xFFFFFF;
 inline constexpr uint32_t THIN_GRAY = 0xDCE5F0;
 
 // Every cell font.
-inline constexpr const char* FONT_NAME = "Microsoft YaHei";
+inline constexpr const char* kFontName = "Microsoft YaHei";
 
 enum class HAlign : uint8_t { kGeneral, kCenter, kRight };
 enum class VAlign : uint8_t { kBottom, kCenter, kTop };
 
-inline constexpr uint32_t NO_COLOR = 0xFFFFFFFF;
+inline constexpr uint32_t kNoColor = 0xFFFFFFFF;
 
 struct CellStyle {
   double font_size = 11;
   bool bold = false;
-  uint32_t font_color = NO_COLOR;  // NO_COLOR: the writer's default
-  uint32_t fill = NO_COLOR;        // solid fill; NO_COLOR: none
+  uint32_t font_color = kNoColor;  // kNoColor: the writer's default
+  uint32_t fill = kNoColor;        // solid fill; kNoColor: none
   HAlign horizontal = HAlign::kGeneral;
   VAlign vertical = VAlign::kBottom;
   bool wrap = false;
-  uint32_t bottom_border = NO_COLOR;  // thin line of that colour; NO_COLOR: none
+  uint32_t bottom_border = kNoColor;  // thin line of that colour; kNoColor: none
   std::string number_format = {};     // empty: General
 
   bool operator==(const CellStyle&) const = default;

@@ -16,7 +16,7 @@ namespace quorvane::workbooks {
 std::string safe_text(std::string_view value);
 
 // The most characters (UTF-16 code units) a cell can hold.
-inline constexpr size_t MAX_CELL_TEXT = 32767;
+inline constexpr size_t kMaxCellText = 32767;
 
 // `text` in the form a cell can store and show as it stands: control
 // characters other than tab, line feed and carriage return (and the
@@ -24,7 +24,7 @@ inline constexpr size_t MAX_CELL_TEXT = 32767;
 // spreadsheets read as an escaped character, is escaped so it shows as
 // written; and a text longer than `limit` UTF-16 code units is cut to fit,
 // ending in "…". `text` is valid UTF-8.
-std::string fit_cell_text(std::string_view text, size_t limit = MAX_CELL_TEXT);
+std::string fit_cell_text(std::string_view text, size_t limit = kMaxCellText);
 
 }  // namespace quorvane::workbooks
 

@@ -53,9 +53,9 @@ WorkbookPaths export_workbooks(const scanner::ScanResult& result, const fs::path
 
   const std::string company = scanner::company_text(result, company_name);
   WorkbookPaths paths;
-  paths.rectification = write_workbook(folder, RECTIFICATION_FILE_NAME,
+  paths.rectification = write_workbook(folder, kRectificationFileName,
                                        &create_rectification_workbook, result, company, options);
-  paths.inventory = write_workbook(folder, INVENTORY_FILE_NAME, &create_inventory_workbook, result,
+  paths.inventory = write_workbook(folder, kInventoryFileName, &create_inventory_workbook, result,
                                    company, options);
   return paths;
 }

@@ -14,16 +14,16 @@ namespace quorvane::workbooks {
 
 namespace {
 
-constexpr const char* INVENTORY_SHEET = "完整文档台账";
-constexpr int64_t HEADER_ROW = 4;
-constexpr int LAST_COLUMN = 8;  // H
+constexpr const char* kInventorySheet = "完整文档台账";
+constexpr int64_t kHeaderRow = 4;
+constexpr int kLastColumn = 8;  // H
 
-constexpr ListColumn COLUMNS[] = {
+constexpr ListColumn kColumns[] = {
     {"文件名称", 28},     {"所在位置", 48}, {"文件类型", 18},   {"文件大小（MB）", 16},
     {"最后修改时间", 20}, {"当前情况", 15}, {"发现的问题", 44}, {"建议知识库", 24},
 };
 
-constexpr double BYTES_PER_MB = 1048576.0;
+constexpr double kBytesPerMb = 1048576.0;
 
 // The data style with its own alignment and number format, not wrapped.
 CellStyle data_column_style(HAlign horizontal, const char* number_format) {
@@ -37,9 +37,9 @@ CellStyle data_column_style(HAlign horizontal, const char* number_format) {
 // One inventory sheet holding records[first, last).
 void write_sheet(Sheet& sheet, const scanner::ScanResult& result, const std::string& subtitle,
                  size_t first, size_t last) {
-  add_title(sheet, "完整文档台账", subtitle, LAST_COLUMN);
-  sheet.set_row_height(HEADER_ROW, HEADER_ROW_HEIGHT);
-  style_header(sheet, HEADER_ROW, COLUMNS);
+  add_title(sheet, "完整文档台账", subtitle, kLastColumn);
+  sheet.set_row_height(kHeaderRow, kHeaderRowHeight);
+  style_header(sheet, kHeaderRow, kColumns);
 
   const Format data = sheet.format(data_style());
   const std::vector<Format> formats = {
@@ -51,19 +51,19 @@ void write_sheet(Sheet& sheet, const scanner::ScanResult& result, const std::str
       data,
       data,
       data};
-  int64_t row = HEADER_ROW;
+  int64_t row = kHeaderRow;
   for (size_t i = first; i < last; ++i) {
     const models::FileRecord& r = result.records[i];
     const std::optional<DateTime> time = worksheet_time(r.modified_at);
     write_data_row(sheet, ++row,
                    {safe_text(r.file_name), safe_text(r.relative_path), r.display_type,
-                    static_cast<double>(r.size_bytes) / BYTES_PER_MB,
+                    static_cast<double>(r.size_bytes) / kBytesPerMb,
                     time ? CellValue(*time) : CellValue(safe_text(r.modified_at)), r.use_status,
                     safe_text(r.issues), r.suggested_knowledge_base},
                    formats);
   }
-  style_data_sheet(sheet, COLUMNS, HEADER_ROW, row);
-  if (row > HEADER_ROW) add_status_rules(sheet, 'F', HEADER_ROW + 1, row);
+  style_data_sheet(sheet, kColumns, kHeaderRow, row);
+  if (row > kHeaderRow) add_status_rules(sheet, 'F', kHeaderRow + 1, row);
 }
 
 }  // namespace
@@ -90,12 +90,12 @@ std::unique_ptr<WorkbookWriter> create_inventory_workbook(const scanner::ScanRes
   auto book = std::make_unique<WorkbookWriter>(path, options.writer);
   const size_t total = result.records.size();
   const int64_t sheets =
-      list_sheet_count(static_cast<int64_t>(total), HEADER_ROW, options.max_sheet_rows);
-  const auto per_sheet = static_cast<size_t>(options.max_sheet_rows - HEADER_ROW);
+      list_sheet_count(static_cast<int64_t>(total), kHeaderRow, options.max_sheet_rows);
+  const auto per_sheet = static_cast<size_t>(options.max_sheet_rows - kHeaderRow);
   for (int64_t n = 1; n <= sheets; ++n) {
     const size_t first = static_cast<size_t>(n - 1) * per_sheet;
     const size_t last = std::min(total, first + per_sheet);
-    write_sheet(book->add_sheet(list_sheet_name(INVENTORY_SHEET, n)), result, subtitle, first,
+    write_sheet(book->add_sheet(list_sheet_name(kInventorySheet, n)), result, subtitle, first,
                 last);
   }
   return book;

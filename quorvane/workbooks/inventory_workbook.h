@@ -15,7 +15,7 @@
 
 namespace quorvane::workbooks {
 
-inline constexpr const char* INVENTORY_FILE_NAME = "完整文档台账.xlsx";
+inline constexpr const char* kInventoryFileName = "完整文档台账.xlsx";
 
 // Builds the inventory workbook of `result` made out to `company` (the
 // company text, used as it is) and returns it unsaved; save() writes it to

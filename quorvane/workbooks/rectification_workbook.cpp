@@ -12,12 +12,12 @@ namespace quorvane::workbooks {
 
 namespace {
 
-constexpr const char* OVERVIEW_SHEET = "整改概览";
-constexpr const char* LIST_SHEET = "整改清单";
-constexpr int OVERVIEW_LAST_COLUMN = 5;  // E
-constexpr double OVERVIEW_WIDTHS[] = {20, 22, 24, 30, 20};
+constexpr const char* kOverviewSheet = "整改概览";
+constexpr const char* kListSheet = "整改清单";
+constexpr int kOverviewLastColumn = 5;  // E
+constexpr double kOverviewWidths[] = {20, 22, 24, 30, 20};
 
-constexpr const char* EXPLANATION =
+constexpr const char* kExplanation =
     "知识库建设，不是只把文件导入系统。在这之前，还要完成版本确认、资料清理、格式处理、"
     "使用范围划分和知识库规划。\n\n"
     "免费预约一次30分钟报告解读，帮您确认哪些问题最值得先处理，以及知识库项目应该从哪里开始。";
@@ -28,18 +28,18 @@ struct PriorityRow {
   const char* meaning;
   uint32_t fill;
 };
-constexpr PriorityRow PRIORITY_ROWS[] = {
+constexpr PriorityRow kPriorityRows[] = {
     {models::HIGH, "不处理就无法正常使用，建议首先解决。", RED},
     {models::MEDIUM, "可能影响知识库效果或产生错误口径。", ORANGE},
     {models::LOW, "不影响第一阶段建设，可以逐步完善。", GRAY},
 };
-constexpr double PRIORITY_ROW_HEIGHT = 28;
+constexpr double kPriorityRowHeight = 28;
 
-constexpr ListColumn LIST_COLUMNS[] = {
+constexpr ListColumn kListColumns[] = {
     {"文件名称", 28},     {"所在位置", 46}, {"当前情况", 15},   {"发现的问题", 42},
     {"建议怎么处理", 48}, {"处理顺序", 14}, {"建议知识库", 24},
 };
-constexpr int64_t LIST_HEADER_ROW = 1;
+constexpr int64_t kListHeaderRow = 1;
 
 CellStyle counts_style(bool bold) {
   return {.font_size = 11,
@@ -85,14 +85,14 @@ std::string branding_text() {
 void write_overview(Sheet& sheet, const scanner::ScanResult& result, const std::string& company,
                     const std::vector<const models::FileRecord*>& problems) {
   sheet.hide_gridlines();
-  for (int k = 0; k < OVERVIEW_LAST_COLUMN; ++k) sheet.set_column_width(k + 1, OVERVIEW_WIDTHS[k]);
+  for (int k = 0; k < kOverviewLastColumn; ++k) sheet.set_column_width(k + 1, kOverviewWidths[k]);
   add_title(sheet, "文档整改清单", safe_text(company + "｜" + contact_assets::BRAND_NAME),
-            OVERVIEW_LAST_COLUMN);
+            kOverviewLastColumn);
 
-  double by_priority[std::size(PRIORITY_ROWS)] = {};
+  double by_priority[std::size(kPriorityRows)] = {};
   for (const models::FileRecord* record : problems) {
-    for (size_t k = 0; k < std::size(PRIORITY_ROWS); ++k) {
-      if (record->priority == PRIORITY_ROWS[k].priority) by_priority[k] += 1;
+    for (size_t k = 0; k < std::size(kPriorityRows); ++k) {
+      if (record->priority == kPriorityRows[k].priority) by_priority[k] += 1;
     }
   }
 
@@ -110,18 +110,18 @@ void write_overview(Sheet& sheet, const scanner::ScanResult& result, const std::
   sheet.write(6, 2, std::string("数量"), header);
   sheet.merge(6, 3, 6, 5, std::string("怎么理解"), header);
 
-  for (size_t k = 0; k < std::size(PRIORITY_ROWS); ++k) {
+  for (size_t k = 0; k < std::size(kPriorityRows); ++k) {
     const int64_t row = 7 + static_cast<int64_t>(k);
-    const Format style = sheet.format(priority_row_style(PRIORITY_ROWS[k].fill));
-    sheet.set_row_height(row, PRIORITY_ROW_HEIGHT);
-    sheet.write(row, 1, std::string(PRIORITY_ROWS[k].priority), style);
+    const Format style = sheet.format(priority_row_style(kPriorityRows[k].fill));
+    sheet.set_row_height(row, kPriorityRowHeight);
+    sheet.write(row, 1, std::string(kPriorityRows[k].priority), style);
     sheet.write(row, 2, by_priority[k], style);
-    sheet.merge(row, 3, row, 5, std::string(PRIORITY_ROWS[k].meaning), style);
+    sheet.merge(row, 3, row, 5, std::string(kPriorityRows[k].meaning), style);
   }
 
   sheet.set_row_height(12, 30);
   sheet.merge(12, 1, 12, 5, std::string("下一步：知识治理"), sheet.format(next_step_style()));
-  sheet.merge(13, 1, 15, 5, std::string(EXPLANATION), sheet.format(explanation_style()));
+  sheet.merge(13, 1, 15, 5, std::string(kExplanation), sheet.format(explanation_style()));
   // Rows are finished in order: row 18 is set only once the merge has
   // written row 17.
   sheet.set_row_height(17, 34);
@@ -132,11 +132,11 @@ void write_overview(Sheet& sheet, const scanner::ScanResult& result, const std::
 // One list sheet holding problems[first, last).
 void write_list(Sheet& sheet, const std::vector<const models::FileRecord*>& problems, size_t first,
                 size_t last) {
-  sheet.set_row_height(LIST_HEADER_ROW, HEADER_ROW_HEIGHT);
-  style_header(sheet, LIST_HEADER_ROW, LIST_COLUMNS);
+  sheet.set_row_height(kListHeaderRow, kHeaderRowHeight);
+  style_header(sheet, kListHeaderRow, kListColumns);
 
-  const std::vector<Format> formats(std::size(LIST_COLUMNS), sheet.format(data_style()));
-  int64_t row = LIST_HEADER_ROW;
+  const std::vector<Format> formats(std::size(kListColumns), sheet.format(data_style()));
+  int64_t row = kListHeaderRow;
   for (size_t i = first; i < last; ++i) {
     const models::FileRecord& r = *problems[i];
     write_data_row(
@@ -145,10 +145,10 @@ void write_list(Sheet& sheet, const std::vector<const models::FileRecord*>& prob
          safe_text(r.recommendation), r.priority, r.suggested_knowledge_base},
         formats);
   }
-  style_data_sheet(sheet, LIST_COLUMNS, LIST_HEADER_ROW, row);
-  if (row > LIST_HEADER_ROW) {
-    add_status_rules(sheet, 'C', LIST_HEADER_ROW + 1, row);
-    add_priority_rules(sheet, 'F', LIST_HEADER_ROW + 1, row);
+  style_data_sheet(sheet, kListColumns, kListHeaderRow, row);
+  if (row > kListHeaderRow) {
+    add_status_rules(sheet, 'C', kListHeaderRow + 1, row);
+    add_priority_rules(sheet, 'F', kListHeaderRow + 1, row);
   }
 }
 
@@ -164,15 +164,15 @@ std::unique_ptr<WorkbookWriter> create_rectification_workbook(const scanner::Sca
   }
 
   auto book = std::make_unique<WorkbookWriter>(path, options.writer);
-  write_overview(book->add_sheet(OVERVIEW_SHEET), result, company, problems);
+  write_overview(book->add_sheet(kOverviewSheet), result, company, problems);
 
-  const int64_t sheets = list_sheet_count(static_cast<int64_t>(problems.size()), LIST_HEADER_ROW,
+  const int64_t sheets = list_sheet_count(static_cast<int64_t>(problems.size()), kListHeaderRow,
                                           options.max_sheet_rows);
-  const auto per_sheet = static_cast<size_t>(options.max_sheet_rows - LIST_HEADER_ROW);
+  const auto per_sheet = static_cast<size_t>(options.max_sheet_rows - kListHeaderRow);
   for (int64_t n = 1; n <= sheets; ++n) {
     const size_t first = static_cast<size_t>(n - 1) * per_sheet;
     const size_t last = std::min(problems.size(), first + per_sheet);
-    write_list(book->add_sheet(list_sheet_name(LIST_SHEET, n)), problems, first, last);
+    write_list(book->add_sheet(list_sheet_name(kListSheet, n)), problems, first, last);
   }
   return book;
 }

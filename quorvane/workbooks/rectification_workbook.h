@@ -14,7 +14,7 @@
 
 namespace quorvane::workbooks {
 
-inline constexpr const char* RECTIFICATION_FILE_NAME = "文档整改清单.xlsx";
+inline constexpr const char* kRectificationFileName = "文档整改清单.xlsx";
 
 // Builds the rectification workbook of `result` made out to `company` (the
 // company text, used as it is) and returns it unsaved; save() writes it to

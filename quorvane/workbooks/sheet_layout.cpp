@@ -13,9 +13,9 @@ struct Rule {
   uint32_t fill;
 };
 
-constexpr Rule STATUS_RULES[] = {
+constexpr Rule kStatusRules[] = {
     {models::READY, GREEN}, {models::NEEDS_WORK, ORANGE}, {models::NOT_READY, RED}};
-constexpr Rule PRIORITY_RULES[] = {
+constexpr Rule kPriorityRules[] = {
     {models::HIGH, RED}, {models::MEDIUM, ORANGE}, {models::LOW, GRAY}};
 
 // One rule per entry, comparing each cell with its own row's cell of
@@ -34,9 +34,9 @@ void add_rules(Sheet& sheet, char column, int64_t first_row, int64_t last_row,
 }  // namespace
 
 void add_title(Sheet& sheet, std::string_view title, std::string_view subtitle, int last_column) {
-  sheet.set_row_height(1, TITLE_ROW_HEIGHT);
+  sheet.set_row_height(1, kTitleRowHeight);
   sheet.merge(1, 1, 1, last_column, std::string(title), sheet.format(title_style()));
-  sheet.set_row_height(2, SUBTITLE_ROW_HEIGHT);
+  sheet.set_row_height(2, kSubtitleRowHeight);
   sheet.merge(2, 1, 2, last_column, std::string(subtitle), sheet.format(subtitle_style()));
 }
 
@@ -58,18 +58,18 @@ void style_data_sheet(Sheet& sheet, std::span<const ListColumn> columns, int64_t
 
 void write_data_row(Sheet& sheet, int64_t row, const std::vector<CellValue>& values,
                     const std::vector<Format>& formats) {
-  sheet.set_row_height(row, DATA_ROW_HEIGHT);
+  sheet.set_row_height(row, kDataRowHeight);
   for (size_t k = 0; k < values.size(); ++k) {
     sheet.write(row, static_cast<int>(k) + 1, values[k], formats[k]);
   }
 }
 
 void add_status_rules(Sheet& sheet, char column, int64_t first_row, int64_t last_row) {
-  add_rules(sheet, column, first_row, last_row, STATUS_RULES);
+  add_rules(sheet, column, first_row, last_row, kStatusRules);
 }
 
 void add_priority_rules(Sheet& sheet, char column, int64_t first_row, int64_t last_row) {
-  add_rules(sheet, column, first_row, last_row, PRIORITY_RULES);
+  add_rules(sheet, column, first_row, last_row, kPriorityRules);
 }
 
 }  // namespace quorvane::workbooks

@@ -15,10 +15,10 @@
 namespace quorvane::workbooks {
 
 // Row heights in points.
-inline constexpr double TITLE_ROW_HEIGHT = 34;
-inline constexpr double SUBTITLE_ROW_HEIGHT = 24;
-inline constexpr double HEADER_ROW_HEIGHT = 30;
-inline constexpr double DATA_ROW_HEIGHT = 36;
+inline constexpr double kTitleRowHeight = 34;
+inline constexpr double kSubtitleRowHeight = 24;
+inline constexpr double kHeaderRowHeight = 30;
+inline constexpr double kDataRowHeight = 36;
 
 // Rows 1 and 2: `title` over A1 to the last column merged, in title style,
 // 34 points high; `subtitle` over A2 to the last column merged, in subtitle

@@ -153,18 +153,18 @@ Format WorkbookWriter::format(const CellStyle& style) {
   }
   lxw_format* f = workbook_add_format(book_);
   if (f == nullptr) fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
-  format_set_font_name(f, FONT_NAME);
+  format_set_font_name(f, kFontName);
   format_set_font_size(f, style.font_size);
   if (style.bold) format_set_bold(f);
-  if (style.font_color != NO_COLOR) format_set_font_color(f, style.font_color);
-  if (style.fill != NO_COLOR) {
+  if (style.font_color != kNoColor) format_set_font_color(f, style.font_color);
+  if (style.fill != kNoColor) {
     format_set_pattern(f, LXW_PATTERN_SOLID);
     format_set_bg_color(f, style.fill);
   }
   if (style.horizontal != HAlign::kGeneral) format_set_align(f, horizontal(style.horizontal));
   if (style.vertical != VAlign::kBottom) format_set_align(f, vertical(style.vertical));
   if (style.wrap) format_set_text_wrap(f);
-  if (style.bottom_border != NO_COLOR) {
+  if (style.bottom_border != kNoColor) {
     format_set_bottom(f, LXW_BORDER_THIN);
     format_set_bottom_color(f, style.bottom_border);
   }

@@ -60,7 +60,7 @@ class Format {
 };
 
 // The largest row number of a worksheet.
-inline constexpr int64_t MAX_SHEET_ROWS = 1048576;
+inline constexpr int64_t kMaxSheetRows = 1048576;
 
 class WorkbookWriter;
 

@@ -14,7 +14,7 @@ struct WorkbookOptions {
   WriterOptions writer;
   // The rows a worksheet has; a list longer than fits goes on over further
   // sheets named "名称 (2)", "名称 (3)"... with the same header.
-  int64_t max_sheet_rows = MAX_SHEET_ROWS;
+  int64_t max_sheet_rows = kMaxSheetRows;
 };
 
 // The name of sheet `number` (from 1) of a list named `base`: `base` itself,

@@ -21,8 +21,8 @@ using testing::with;
 // The analysis time of every test.
 AnalysisOptions at() { return {"2024-06-01T00:00:00+08:00"}; }
 
-constexpr const char* HANDBOOK_V1 = "员工手册第一版：第一章总则，第二章劳动合同，第三章考勤";
-constexpr const char* HANDBOOK_V2 = "员工手册第二版：第一章总则，第二章劳动合同，第三章考勤与休假";
+constexpr const char* kHandbookV1 = "员工手册第一版：第一章总则，第二章劳动合同，第三章考勤";
+constexpr const char* kHandbookV2 = "员工手册第二版：第一章总则，第二章劳动合同，第三章考勤与休假";
 
 Doc on_disk(const TempDir& dir, std::string_view relative, std::string_view bytes, std::string text,
             std::string modified_at = "2024-01-01T09:00:00+08:00") {
@@ -37,8 +37,8 @@ Doc on_disk(const TempDir& dir, std::string_view relative, std::string_view byte
 TEST(AnalyzeDocuments, DuplicateCopiesAndTheirPrimary) {
   TempDir dir;
   std::vector<AnalysisInput> items = {
-      input(on_disk(dir, "b/员工手册 - 副本.docx", "docx bytes", HANDBOOK_V1)),
-      input(on_disk(dir, "a/员工手册.docx", "docx bytes", HANDBOOK_V1)),
+      input(on_disk(dir, "b/员工手册 - 副本.docx", "docx bytes", kHandbookV1)),
+      input(on_disk(dir, "a/员工手册.docx", "docx bytes", kHandbookV1)),
   };
   items[1].record.suggested_knowledge_base = "人事制度知识库";
   const std::vector<models::FileRecord> records = analyze_documents(items, at());
@@ -65,10 +65,10 @@ TEST(AnalyzeDocuments, GroupFindingsFollowTheFilesOwnFindings) {
   TempDir dir;
   const std::vector<AnalysisInput> items = {
       // Short text, duplicate of #2 by bytes, and a version of #1.
-      input(with(on_disk(dir, "制度/员工手册v1.docx", "v1 bytes", HANDBOOK_V1),
+      input(with(on_disk(dir, "制度/员工手册v1.docx", "v1 bytes", kHandbookV1),
                  [](Doc& d) { d.content_length = 120; })),
-      input(on_disk(dir, "制度/员工手册v2.docx", "v2 bytes", HANDBOOK_V2)),
-      input(on_disk(dir, "归档/员工手册v1.docx", "v1 bytes", HANDBOOK_V1,
+      input(on_disk(dir, "制度/员工手册v2.docx", "v2 bytes", kHandbookV2)),
+      input(on_disk(dir, "归档/员工手册v1.docx", "v1 bytes", kHandbookV1,
                     "2023-01-01T09:00:00+08:00")),
   };
   const std::vector<models::FileRecord> records = analyze_documents(items, at());

@@ -18,7 +18,7 @@ using testing::Doc;
 using testing::input;
 using testing::with;
 
-constexpr const char* NOW = "2024-06-01T00:00:00+08:00";
+constexpr const char* kNow = "2024-06-01T00:00:00+08:00";
 
 std::string joined(const std::vector<std::string>& texts) {
   std::string out;
@@ -213,7 +213,7 @@ TEST(InitialFindings, Rules) {
        "包含联系方式，建议确认展示范围",
        models::NEEDS_WORK, models::MEDIUM},
   };
-  const calendar::Instant now = calendar::parse_iso_datetime(NOW);
+  const calendar::Instant now = calendar::parse_iso_datetime(kNow);
   for (const RuleCase& c : cases) {
     const Findings f = initial_findings(input(c.doc), now);
     EXPECT_EQ(joined(f.issues), c.issues) << c.what;
@@ -224,7 +224,7 @@ TEST(InitialFindings, Rules) {
 }
 
 TEST(InitialFindings, KeepsTheSensitiveResultWhicheverRuleApplies) {
-  const calendar::Instant now = calendar::parse_iso_datetime(NOW);
+  const calendar::Instant now = calendar::parse_iso_datetime(kNow);
   Doc contact;
   contact.text = "13812345678 与 13987654321";
   EXPECT_EQ(initial_findings(input(contact), now).sensitive_risks,
@@ -241,7 +241,7 @@ TEST(InitialFindings, KeepsTheSensitiveResultWhicheverRuleApplies) {
 TEST(InitialFindings, MalformedModificationTimeIsAValueError) {
   Doc d;
   d.modified_at = "yesterday";
-  EXPECT_THROW(initial_findings(input(d), calendar::parse_iso_datetime(NOW)), ValueError);
+  EXPECT_THROW(initial_findings(input(d), calendar::parse_iso_datetime(kNow)), ValueError);
 }
 
 TEST(GarbledRatio, CountsSuspiciousAmongNonSpaceCharacters) {
@@ -282,7 +282,7 @@ TEST(GarbledRatio, AgreesWithTheCharacterDatabaseOnEveryCodePoint) {
 }
 
 TEST(AgeInYears, WholeDaysOverDaysPerYear) {
-  const calendar::Instant now = calendar::parse_iso_datetime(NOW);
+  const calendar::Instant now = calendar::parse_iso_datetime(kNow);
   EXPECT_DOUBLE_EQ(age_in_years("2019-06-01T00:00:00+08:00", now), 1827 / 365.25);
   // The part of a day is dropped.
   EXPECT_DOUBLE_EQ(age_in_years("2019-06-01T00:01:00+08:00", now), 1826 / 365.25);

@@ -38,7 +38,7 @@ std::vector<AnalysisInput> inputs(const std::vector<Doc>& docs) {
   return items;
 }
 
-constexpr const char* LONG_TEXT =
+constexpr const char* kLongText =
     "员工手册第一章总则第二章劳动合同第三章考勤";  // 21 content characters
 
 TEST(NormalizedTextHash, IgnoresWhiteSpaceCaseAndWidth) {
@@ -61,7 +61,7 @@ TEST(BinaryHash, HashesBytesInPiecesAndReportsUnreadableFiles) {
   EXPECT_EQ(binary_hash(dir.write("abc.bin", "abc")),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // Larger than one piece: the digest of the whole, not of the last piece.
-  const std::string big(HASH_READ_SIZE + 7, 'x');
+  const std::string big(kHashReadSize + 7, 'x');
   EXPECT_EQ(binary_hash(dir.write("big.bin", big)), sha256_hex(big));
   EXPECT_EQ(binary_hash(dir.write("empty.bin", "")), sha256_hex(""));
   EXPECT_THROW(binary_hash(dir.path() / "missing.bin"), FileNotFoundError);
@@ -70,7 +70,7 @@ TEST(BinaryHash, HashesBytesInPiecesAndReportsUnreadableFiles) {
 
 TEST(FindDuplicateGroups, Cases) {
   TempDir dir;
-  const std::string report = "相同的字节内容 " + std::string(LONG_TEXT);
+  const std::string report = "相同的字节内容 " + std::string(kLongText);
   // Same bytes in two folders.
   {
     const auto groups = find_duplicate_groups(inputs({
@@ -92,9 +92,9 @@ TEST(FindDuplicateGroups, Cases) {
   {
     const auto groups = find_duplicate_groups(inputs({
         on_disk(dir, "x/A.docx", "same bytes", "A的文本完全不同，内容足够长足够长足够长足够长"),
-        on_disk(dir, "y/B.docx", "same bytes", LONG_TEXT),
+        on_disk(dir, "y/B.docx", "same bytes", kLongText),
         on_disk(dir, "z/unrelated.docx", "unrelated", "无关"),
-        on_disk(dir, "z/C.pdf", "other", LONG_TEXT),
+        on_disk(dir, "z/C.pdf", "other", kLongText),
     }));
     EXPECT_EQ(groups, (Groups{{0, 1, 3}}));
   }
@@ -111,10 +111,10 @@ TEST(FindDuplicateGroups, Cases) {
   }
   // A file that vanished loses its byte signature only.
   {
-    Doc gone = on_disk(dir, "gone.docx", "bytes", LONG_TEXT);
+    Doc gone = on_disk(dir, "gone.docx", "bytes", kLongText);
     std::filesystem::remove(platform::utf8_to_path(gone.path));
     Doc twin = on_disk(dir, "twin.docx", "bytes", "");
-    Doc text_twin = on_disk(dir, "text_twin.pdf", "pdf", LONG_TEXT);
+    Doc text_twin = on_disk(dir, "text_twin.pdf", "pdf", kLongText);
     EXPECT_EQ(find_duplicate_groups(inputs({gone, twin})), Groups{});
     EXPECT_EQ(find_duplicate_groups(inputs({gone, twin, text_twin})), (Groups{{0, 2}}));
   }

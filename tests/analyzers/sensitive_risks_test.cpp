@@ -12,8 +12,8 @@ namespace quorvane::analyzers {
 namespace {
 
 // A Luhn-valid 16-digit number, and one that is not.
-constexpr const char* CARD = "6222021234567894";
-constexpr const char* NOT_A_CARD = "6222021234567895";
+constexpr const char* kCard = "6222021234567894";
+constexpr const char* kNotACard = "6222021234567895";
 
 int64_t count_of(const SensitiveRisks& risks, std::string_view label) {
   for (const RiskCount& r : risks) {
@@ -36,7 +36,7 @@ struct DetectCase {
 };
 
 TEST(DetectSensitiveRisks, EdgeCases) {
-  const std::string c = CARD;
+  const std::string c = kCard;
   const std::string fill16 = repeat("啊", 16), fill17 = repeat("啊", 17);
   const DetectCase cases[] = {
       {"nothing", "", {}},
@@ -63,7 +63,7 @@ TEST(DetectSensitiveRisks, EdgeCases) {
       {"card, 16, word", c + fill16 + "卡号", {{"银行卡号码", 1}}},
       {"card, 17, word", c + fill17 + "卡号", {}},
       {"no context word", "编号" + c, {}},
-      {"fails Luhn", "银行卡号：" + std::string(NOT_A_CARD), {}},
+      {"fails Luhn", "银行卡号：" + std::string(kNotACard), {}},
       {"groups of four with spaces", "收款账号 6222 0212 3456 7894", {{"银行卡号码", 1}}},
       {"groups of four with hyphens", "银行账户6222-0212-3456-7894", {{"银行卡号码", 1}}},
       {"sixteen zeros", "卡号0000000000000000", {}},
@@ -137,7 +137,7 @@ TEST(DetectSensitiveRisks, LongRunsAndLines) {
   EXPECT_EQ(detect_sensitive_risks("月薪" + repeat("1,", mb / 2) + "元"),
             (SensitiveRisks{{"个人薪酬数据", 1}}));
   EXPECT_EQ(detect_sensitive_risks(repeat("月薪", 20) + digits), SensitiveRisks{});
-  EXPECT_EQ(detect_sensitive_risks(repeat("卡号" + std::string(CARD) + "，", 40000)),
+  EXPECT_EQ(detect_sensitive_risks(repeat("卡号" + std::string(kCard) + "，", 40000)),
             (SensitiveRisks{{"银行卡号码", 40000}}));
   EXPECT_EQ(detect_sensitive_risks(repeat("6222 0212 3456 7894 ", 50000)), SensitiveRisks{});
   EXPECT_EQ(detect_sensitive_risks(std::string(mb, 'a') + " b@c.de"),
@@ -188,11 +188,11 @@ TEST(DetectSensitiveRisks, CountsEqualThePatternsAsWritten) {
     std::string text;
     for (int n = length(random); n > 0; --n) text += tokens[pick(random)];
     const SensitiveRisks risks = detect_sensitive_risks(text);
-    ASSERT_EQ(count_of(risks, EMAIL_LABEL), static_cast<int64_t>(email.count(text))) << round;
-    ASSERT_EQ(count_of(risks, CONFIDENTIAL_LABEL), static_cast<int64_t>(confidential.count(text)))
+    ASSERT_EQ(count_of(risks, kEmailLabel), static_cast<int64_t>(email.count(text))) << round;
+    ASSERT_EQ(count_of(risks, kConfidentialLabel), static_cast<int64_t>(confidential.count(text)))
         << round;
-    ASSERT_EQ(count_of(risks, SALARY_LABEL), static_cast<int64_t>(salary.count(text))) << round;
-    ASSERT_EQ(count_of(risks, CONTRACT_AMOUNT_LABEL), static_cast<int64_t>(contract.count(text)))
+    ASSERT_EQ(count_of(risks, kSalaryLabel), static_cast<int64_t>(salary.count(text))) << round;
+    ASSERT_EQ(count_of(risks, kContractAmountLabel), static_cast<int64_t>(contract.count(text)))
         << round;
   }
 }
@@ -240,11 +240,11 @@ TEST(ValidLuhn, Checks) {
 
 TEST(HighImpact, FiveKindsAreHighImpactTwoAreContactDetails) {
   for (std::string_view label :
-       {CONTRACT_AMOUNT_LABEL, ID_LABEL, BANK_CARD_LABEL, SALARY_LABEL, CONFIDENTIAL_LABEL}) {
+       {kContractAmountLabel, kIdLabel, kBankCardLabel, kSalaryLabel, kConfidentialLabel}) {
     EXPECT_TRUE(is_high_impact(label)) << label;
   }
-  EXPECT_FALSE(is_high_impact(PHONE_LABEL));
-  EXPECT_FALSE(is_high_impact(EMAIL_LABEL));
+  EXPECT_FALSE(is_high_impact(kPhoneLabel));
+  EXPECT_FALSE(is_high_impact(kEmailLabel));
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ using testing::option_of;
 using testing::press;
 using testing::tk;
 
-constexpr const char* NORMAL = "#102A43";
-constexpr const char* HOVER = "#0B66D6";
-constexpr const char* DISABLED = "#64748B";
+constexpr const char* kNormal = "#102A43";
+constexpr const char* kHover = "#0B66D6";
+constexpr const char* kDisabled = "#64748B";
 
 // A button ".button" under an entry ".entry" (somewhere else to keep the
 // focus) on a private screen.
@@ -65,8 +65,8 @@ TEST_F(ContrastButtonTest, FixedLabelSettings) {
   EXPECT_EQ(option_of(interp(), ".button", "-cursor"), "hand2");
   EXPECT_EQ(option_of(interp(), ".button", "-foreground"), "#FFFFFF");
   EXPECT_EQ(option_of(interp(), ".button", "-padx"), "30");  // passed on unchanged
-  EXPECT_EQ(background(), NORMAL);
-  EXPECT_EQ(ring(), NORMAL);
+  EXPECT_EQ(background(), kNormal);
+  EXPECT_EQ(ring(), kNormal);
 }
 
 TEST_F(ContrastButtonTest, ClickReturnAndSpaceInvokeAndTakeTheFocus) {
@@ -95,8 +95,8 @@ TEST_F(ContrastButtonTest, ClickReturnAndSpaceInvokeAndTakeTheFocus) {
 
 TEST_F(ContrastButtonTest, DisabledButtonDoesNothingAndLeavesTheFocus) {
   button_->set_enabled(false);
-  EXPECT_EQ(background(), DISABLED);
-  EXPECT_EQ(ring(), DISABLED);
+  EXPECT_EQ(background(), kDisabled);
+  EXPECT_EQ(ring(), kDisabled);
   EXPECT_EQ(option_of(interp(), ".button", "-cursor"), "arrow");
 
   focus_on(".entry");
@@ -109,16 +109,16 @@ TEST_F(ContrastButtonTest, DisabledButtonDoesNothingAndLeavesTheFocus) {
   EXPECT_EQ(calls_, 0);
   // A disabled button has no hover look either.
   move_to(interp(), ".button");
-  EXPECT_EQ(background(), DISABLED);
+  EXPECT_EQ(background(), kDisabled);
 }
 
 TEST_F(ContrastButtonTest, HoverFollowsThePointer) {
   move_to(interp(), ".button");
-  EXPECT_EQ(background(), HOVER);
-  EXPECT_EQ(ring(), HOVER);
+  EXPECT_EQ(background(), kHover);
+  EXPECT_EQ(ring(), kHover);
   move_to(interp(), ".entry");
-  EXPECT_EQ(background(), NORMAL);
-  EXPECT_EQ(ring(), NORMAL);
+  EXPECT_EQ(background(), kNormal);
+  EXPECT_EQ(ring(), kNormal);
 }
 
 TEST_F(ContrastButtonTest, DragLookIgnoresThePointerAndRestoresTheText) {
@@ -127,22 +127,22 @@ TEST_F(ContrastButtonTest, DragLookIgnoresThePointerAndRestoresTheText) {
   button_->set_drag_active(true, "松开即可选择这个文件夹");
   EXPECT_TRUE(button_->drag_active());
   EXPECT_EQ(text(), "松开即可选择这个文件夹");
-  EXPECT_EQ(background(), HOVER);
-  EXPECT_EQ(ring(), HOVER);
+  EXPECT_EQ(background(), kHover);
+  EXPECT_EQ(ring(), kHover);
   EXPECT_EQ(option_of(interp(), ".button", "-foreground"), "#FFFFFF");
   move_to(interp(), ".button");
   move_to(interp(), ".entry");
-  EXPECT_EQ(background(), HOVER);
+  EXPECT_EQ(background(), kHover);
 
   button_->set_drag_active(false);
   EXPECT_EQ(text(), "开始体检");
-  EXPECT_EQ(background(), NORMAL);
-  EXPECT_EQ(ring(), NORMAL);
+  EXPECT_EQ(background(), kNormal);
+  EXPECT_EQ(ring(), kNormal);
 
   // Without a text, or with an empty one, only the colour changes.
   button_->set_drag_active(true);
   EXPECT_EQ(text(), "开始体检");
-  EXPECT_EQ(background(), HOVER);
+  EXPECT_EQ(background(), kHover);
   button_->set_drag_active(true, "");
   EXPECT_EQ(text(), "开始体检");
   button_->set_drag_active(false);
@@ -156,11 +156,11 @@ TEST_F(ContrastButtonTest, EnablingUnderThePointerShowsTheNormalColourUntilItRee
   button_->set_enabled(false);
   move_to(interp(), ".button");
   button_->set_enabled(true);
-  EXPECT_EQ(background(), NORMAL);
+  EXPECT_EQ(background(), kNormal);
   EXPECT_EQ(option_of(interp(), ".button", "-cursor"), "hand2");
   move_to(interp(), ".entry");
   move_to(interp(), ".button");
-  EXPECT_EQ(background(), HOVER);
+  EXPECT_EQ(background(), kHover);
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ using testing::option_of;
 using testing::pump_until;
 using testing::tk;
 
-constexpr const char* PLACEHOLDER = "尚未选择文件夹";
-constexpr const char* CHOOSE_TEXT = "选择资料文件夹\n或直接把文件夹拖到这里";
-constexpr const char* DROP_TEXT = "松开即可选择这个文件夹";
-constexpr const char* NOT_A_FOLDER = "请拖入或选择一个文件夹，而不是单个文件。";
-constexpr const char* CHOSEN = "已选择资料文件夹，可以开始体检";
+constexpr const char* kPlaceholder = "尚未选择文件夹";
+constexpr const char* kChooseText = "选择资料文件夹\n或直接把文件夹拖到这里";
+constexpr const char* kDropText = "松开即可选择这个文件夹";
+constexpr const char* kNotAFolder = "请拖入或选择一个文件夹，而不是单个文件。";
+constexpr const char* kChosen = "已选择资料文件夹，可以开始体检";
 
 // The "file" URI of `path` as a file manager writes it into a uri-list:
 // every byte outside the unreserved set percent-encoded.
@@ -40,8 +40,8 @@ std::string uri_of(const fs::path& path) {
     if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
       uri.push_back(static_cast<char>(c));
     } else {
-      static constexpr char HEX[] = "0123456789ABCDEF";
-      uri += {'%', HEX[c >> 4], HEX[c & 15]};
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += {'%', kHex[c >> 4], kHex[c & 15]};
     }
   }
   return uri;
@@ -66,18 +66,18 @@ std::string resolved(const fs::path& path) {
 class FolderChoiceTest : public ::testing::Test {
  protected:
   Tcl_Interp* interp() const { return window_.interp(); }
-  std::string folder() const { return window_.var(QuorvaneApp::FOLDER_VARIABLE); }
-  std::string status() const { return window_.var(QuorvaneApp::STATUS_VARIABLE); }
+  std::string folder() const { return window_.var(QuorvaneApp::kFolderVariable); }
+  std::string status() const { return window_.var(QuorvaneApp::kStatusVariable); }
   std::string button_text() const {
-    return option_of(interp(), QuorvaneApp::CHOOSE_BUTTON, "-text");
+    return option_of(interp(), QuorvaneApp::kChooseButton, "-text");
   }
   std::string button_background() const {
-    return option_of(interp(), QuorvaneApp::CHOOSE_BUTTON, "-background");
+    return option_of(interp(), QuorvaneApp::kChooseButton, "-background");
   }
   bool start_enabled() const {
-    return option_of(interp(), QuorvaneApp::START_BUTTON, "-cursor") == "hand2";
+    return option_of(interp(), QuorvaneApp::kStartButton, "-cursor") == "hand2";
   }
-  testing::Point button() const { return testing::centre_of(interp(), QuorvaneApp::CHOOSE_BUTTON); }
+  testing::Point button() const { return testing::centre_of(interp(), QuorvaneApp::kChooseButton); }
   // True once tkdnd in the window has taken the drag's position over the
   // folder button.
   bool drag_over_button() const { return arrived(interp(), button()); }
@@ -86,7 +86,7 @@ class FolderChoiceTest : public ::testing::Test {
   // pointer has left it (a drag look that stayed would keep the hover
   // colour).
   void expect_normal_look() {
-    EXPECT_EQ(button_text(), CHOOSE_TEXT);
+    EXPECT_EQ(button_text(), kChooseText);
     testing::move_to(interp(), testing::Point{1270, 1010});
     EXPECT_EQ(button_background(), "#102A43");
   }
@@ -108,7 +108,7 @@ class FolderChoiceTest : public ::testing::Test {
 
 TEST_F(FolderChoiceTest, ChosenInTheFolderDialogByTypingItsPath) {
   const fs::path typed = dir_.mkdir("sub a/../typed folder");
-  EXPECT_EQ(option_of(interp(), QuorvaneApp::PATH_LABEL, "-foreground"), "#64748B");
+  EXPECT_EQ(option_of(interp(), QuorvaneApp::kPathLabel, "-foreground"), "#64748B");
   // The dialog runs its own event loop; the typing starts once its entry
   // has the keyboard focus, and Return is pressed once the whole path is in
   // (the first Return opens the folder, the second chooses it).
@@ -130,14 +130,14 @@ TEST_F(FolderChoiceTest, ChosenInTheFolderDialogByTypingItsPath) {
         return tk(interp(), {entry, "get"}) == typed.string();
       });
 
-  testing::click(interp(), QuorvaneApp::CHOOSE_BUTTON);
-  ASSERT_TRUE(pump_until([&] { return folder() != PLACEHOLDER; }));
+  testing::click(interp(), QuorvaneApp::kChooseButton);
+  ASSERT_TRUE(pump_until([&] { return folder() != kPlaceholder; }));
 
   EXPECT_TRUE(typed_in.done());
   EXPECT_EQ(tk(interp(), {"wm", "title", ".__tk_choosedir"}), "选择需要体检的文件夹");
   EXPECT_EQ(folder(), resolved(typed));
-  EXPECT_EQ(option_of(interp(), QuorvaneApp::PATH_LABEL, "-foreground"), "#172033");
-  EXPECT_EQ(status(), CHOSEN);
+  EXPECT_EQ(option_of(interp(), QuorvaneApp::kPathLabel, "-foreground"), "#172033");
+  EXPECT_EQ(status(), kChosen);
   EXPECT_TRUE(start_enabled());
 }
 
@@ -149,12 +149,12 @@ TEST_F(FolderChoiceTest, CancelledDialogChangesNothing) {
         escape = testing::xdotool_async({"key", "Escape"});
       },
       [&] { return tk(interp(), {"focus"}) == ".__tk_choosedir.contents.f2.ent"; });
-  testing::click(interp(), QuorvaneApp::CHOOSE_BUTTON);
+  testing::click(interp(), QuorvaneApp::kChooseButton);
   ASSERT_TRUE(pump_until([&] {
     return dialog.done() && tk(interp(), {"winfo", "ismapped", ".__tk_choosedir"}) != "1";
   }));
   testing::settle(interp());
-  EXPECT_EQ(folder(), PLACEHOLDER);
+  EXPECT_EQ(folder(), kPlaceholder);
   EXPECT_EQ(status(), "请选择需要体检的文件夹");
   EXPECT_FALSE(start_enabled());
 }
@@ -172,7 +172,7 @@ TEST_F(FolderChoiceTest, DropOfSeveralFoldersSelectsTheFirstWholePath) {
     std::vector<fs::path> paths;
     for (const char* name : c.folders) paths.push_back(dir_.mkdir(name));
     drop(uri_list(paths), [&] { return folder() == resolved(paths.front()); });
-    EXPECT_EQ(status(), CHOSEN);
+    EXPECT_EQ(status(), kChosen);
     EXPECT_TRUE(start_enabled());
     expect_normal_look();
   }
@@ -181,15 +181,15 @@ TEST_F(FolderChoiceTest, DropOfSeveralFoldersSelectsTheFirstWholePath) {
 TEST_F(FolderChoiceTest, DragOverTheButtonShowsTheDropLookUntilItLeaves) {
   testing::DragSource source(interp(), uri_list({dir_.mkdir("kept")}));
   testing::begin_drag(interp(), source, button());
-  ASSERT_TRUE(pump_until([&] { return button_text() == DROP_TEXT; }));
+  ASSERT_TRUE(pump_until([&] { return button_text() == kDropText; }));
   EXPECT_EQ(button_background(), "#0B66D6");
 
   testing::drag_to(interp(), source.centre());
-  ASSERT_TRUE(pump_until([&] { return button_text() == CHOOSE_TEXT; }));
+  ASSERT_TRUE(pump_until([&] { return button_text() == kChooseText; }));
   EXPECT_EQ(button_background(), "#102A43");
   testing::release_drag(interp());  // over the source: no drop
   testing::settle(interp());
-  EXPECT_EQ(folder(), PLACEHOLDER);
+  EXPECT_EQ(folder(), kPlaceholder);
 }
 
 TEST_F(FolderChoiceTest, DroppedFileIsRefusedAndTheSelectionKept) {
@@ -203,7 +203,7 @@ TEST_F(FolderChoiceTest, DroppedFileIsRefusedAndTheSelectionKept) {
 
   EXPECT_EQ(boxes.boxes()[0].title, "Quorvane工具");
   EXPECT_EQ(boxes.boxes()[0].icon, "warning");
-  EXPECT_EQ(boxes.boxes()[0].message, NOT_A_FOLDER);
+  EXPECT_EQ(boxes.boxes()[0].message, kNotAFolder);
   EXPECT_EQ(folder(), resolved(kept));
   EXPECT_TRUE(start_enabled());
   expect_normal_look();
@@ -246,17 +246,17 @@ TEST(FolderChoice, DropsAreIgnoredWhileAScanRuns) {
   testing::settle(interp);
 
   testing::DragSource source(interp, uri_list({dir.mkdir("dropped")}));
-  const testing::Point button = testing::centre_of(interp, QuorvaneApp::CHOOSE_BUTTON);
+  const testing::Point button = testing::centre_of(interp, QuorvaneApp::kChooseButton);
   testing::begin_drag(interp, source, button);
   ASSERT_TRUE(pump_until([&] { return arrived(interp, button); }));
-  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-text"), CHOOSE_TEXT);
-  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-background"), "#64748B");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-text"), kChooseText);
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-background"), "#64748B");
   testing::release_drag(interp);
   testing::settle(interp);
 
-  EXPECT_EQ(window.var(QuorvaneApp::FOLDER_VARIABLE), resolved(scanned));
-  EXPECT_EQ(option_of(interp, QuorvaneApp::START_BUTTON, "-cursor"), "arrow");
-  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-background"), "#64748B");
+  EXPECT_EQ(window.var(QuorvaneApp::kFolderVariable), resolved(scanned));
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kStartButton, "-cursor"), "arrow");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-background"), "#64748B");
   BoxWatcher boxes(interp);
   held.release();
   ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
@@ -266,18 +266,18 @@ TEST(FolderChoice, WithoutDropSupportTheTextsLeaveOutTheDragWording) {
   AppWindow window({}, 1024, /*drag_and_drop=*/false);
   Tcl_Interp* interp = window.interp();
   EXPECT_FALSE(window.app.drag_enabled());
-  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-text"), "选择资料文件夹");
-  EXPECT_EQ(option_of(interp, QuorvaneApp::FOLDER_HINT, "-text"),
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-text"), "选择资料文件夹");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kFolderHint, "-text"),
             "点击选择一个文件夹，工具会自动扫描全部子文件夹");
-  EXPECT_EQ(tk(interp, {"bind", QuorvaneApp::CHOOSE_BUTTON, "<<Drop>>"}), "");
+  EXPECT_EQ(tk(interp, {"bind", QuorvaneApp::kChooseButton, "<<Drop>>"}), "");
 }
 
 TEST(FolderChoice, WithDropSupportTheTextsInviteADrop) {
   AppWindow window;
   Tcl_Interp* interp = window.interp();
   EXPECT_TRUE(window.app.drag_enabled());
-  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-text"), CHOOSE_TEXT);
-  EXPECT_EQ(option_of(interp, QuorvaneApp::FOLDER_HINT, "-text"),
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-text"), kChooseText);
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kFolderHint, "-text"),
             "点击或拖入一个文件夹，工具会自动扫描全部子文件夹");
 }
 

@@ -30,7 +30,7 @@ std::string run_xdotool(const testing::TempDir& dir, const std::vector<std::stri
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   Process tool(argv, output);
-  if (!tool.wait(testing::PATIENCE)) return "";
+  if (!tool.wait(testing::kPatience)) return "";
   std::ifstream in(output);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return text;
@@ -39,7 +39,7 @@ std::string run_xdotool(const testing::TempDir& dir, const std::vector<std::stri
 // Waits up to PATIENCE for `done`.
 template <typename Predicate>
 bool wait_for(Predicate done) {
-  const auto deadline = std::chrono::steady_clock::now() + testing::PATIENCE;
+  const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(10ms);
@@ -79,7 +79,7 @@ class ProgramTest : public ::testing::Test {
   // The program's exit status once it has ended, or -1 when it is still
   // running after PATIENCE.
   int exit_status() {
-    if (!program_->wait(testing::PATIENCE)) return -1;
+    if (!program_->wait(testing::kPatience)) return -1;
     return WIFEXITED(program_->status()) ? WEXITSTATUS(program_->status()) : 128;
   }
 

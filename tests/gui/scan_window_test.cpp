@@ -31,7 +31,7 @@ using testing::option_of;
 using testing::pump_until;
 using testing::tk;
 
-constexpr const char* RUNNING_HINT = "请保持窗口开启，个别文件无法读取不会中断整个体检。";
+constexpr const char* kRunningHint = "请保持窗口开启，个别文件无法读取不会中断整个体检。";
 
 // A job that puts `before`, then waits until the test lets it go on, then
 // runs `then` (the real job when it is empty). Counts its runs.
@@ -93,8 +93,8 @@ std::string uri_of(const fs::path& path) {
     if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
       uri.push_back(static_cast<char>(c));
     } else {
-      static constexpr char HEX[] = "0123456789ABCDEF";
-      uri += {'%', HEX[c >> 4], HEX[c & 15]};
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += {'%', kHex[c >> 4], kHex[c & 15]};
     }
   }
   return uri;
@@ -112,14 +112,14 @@ class ScanWindowTest : public ::testing::Test {
     return option_of(interp(), path, "-cursor") == "hand2";
   }
   bool entry_disabled() const {
-    return tk(interp(), {QuorvaneApp::COMPANY_ENTRY, "instate", "disabled"}) == "1";
+    return tk(interp(), {QuorvaneApp::kCompanyEntry, "instate", "disabled"}) == "1";
   }
   void choose(const fs::path& folder) {
     window_.app.set_selected_folder(folder.string());
     testing::settle(interp());
   }
   bool shows_status(const std::string& status) {
-    return pump_until([&] { return var(QuorvaneApp::STATUS_VARIABLE) == status; });
+    return pump_until([&] { return var(QuorvaneApp::kStatusVariable) == status; });
   }
 
   testing::TempDir dir_;
@@ -130,16 +130,16 @@ TEST_F(ScanWindowTest, WholeRoadFromStartToTheThreeResults) {
   const fs::path folder = fixture_folder(dir_, "资料 库");
   testing::RecordingOpener opener(dir_.path());
   choose(folder);
-  testing::click(interp(), QuorvaneApp::COMPANY_ENTRY);
+  testing::click(interp(), QuorvaneApp::kCompanyEntry);
   testing::xdotool(interp(), {"type", "Acme Co"});
   // What the window shows after each run of the message pump.
   std::vector<std::string> shown;
   window_.app.set_pump_listener([&] {
-    shown.push_back(var(QuorvaneApp::STATUS_VARIABLE) + " " +
-                    var(QuorvaneApp::PROGRESS_PERCENT_VARIABLE));
+    shown.push_back(var(QuorvaneApp::kStatusVariable) + " " +
+                    var(QuorvaneApp::kProgressPercentVariable));
   });
 
-  testing::click(interp(), QuorvaneApp::START_BUTTON);
+  testing::click(interp(), QuorvaneApp::kStartButton);
   ASSERT_TRUE(shows_status("体检完成"));
   testing::settle(interp());
 
@@ -160,20 +160,20 @@ TEST_F(ScanWindowTest, WholeRoadFromStartToTheThreeResults) {
   }
   EXPECT_EQ(shown.back(), "体检完成 100%");
 
-  EXPECT_EQ(var(QuorvaneApp::PROGRESS_TEXT_VARIABLE),
+  EXPECT_EQ(var(QuorvaneApp::kProgressTextVariable),
             "报告和清单已保存在原资料文件夹的上一级目录。");
-  const std::string summary = var(QuorvaneApp::RESULT_SUMMARY_VARIABLE);
+  const std::string summary = var(QuorvaneApp::kResultSummaryVariable);
   std::smatch counts;
   ASSERT_TRUE(std::regex_match(summary, counts,
                                std::regex("共检查 3 份资料   ·   可直接使用 (\\d+)%   ·   "
                                           "需要处理 (\\d+) 份   ·   建议规划 (\\d+) 个知识库")))
       << summary;
-  EXPECT_TRUE(placed(QuorvaneApp::SUMMARY_LABEL));
-  EXPECT_TRUE(placed(QuorvaneApp::ACTION_FRAME));
-  EXPECT_FALSE(placed(QuorvaneApp::PROGRESS));
-  EXPECT_FALSE(placed(QuorvaneApp::PROGRESS_PERCENT_LABEL));
-  EXPECT_TRUE(button_enabled(QuorvaneApp::START_BUTTON));
-  EXPECT_TRUE(button_enabled(QuorvaneApp::CHOOSE_BUTTON));
+  EXPECT_TRUE(placed(QuorvaneApp::kSummaryLabel));
+  EXPECT_TRUE(placed(QuorvaneApp::kActionFrame));
+  EXPECT_FALSE(placed(QuorvaneApp::kProgress));
+  EXPECT_FALSE(placed(QuorvaneApp::kProgressPercentLabel));
+  EXPECT_TRUE(button_enabled(QuorvaneApp::kStartButton));
+  EXPECT_TRUE(button_enabled(QuorvaneApp::kChooseButton));
   EXPECT_FALSE(entry_disabled());
 
   // The outputs lie in a new folder beside the scanned one.
@@ -193,19 +193,19 @@ TEST_F(ScanWindowTest, WholeRoadFromStartToTheThreeResults) {
 
   // Each result button hands the opener exactly one argument: the report's
   // file URI, the workbooks' paths.
-  testing::click(interp(), QuorvaneApp::REPORT_BUTTON);
+  testing::click(interp(), QuorvaneApp::kReportButton);
   ASSERT_EQ(opener.arguments(1).size(), 1u);
-  testing::click(interp(), QuorvaneApp::RECTIFICATION_BUTTON);
+  testing::click(interp(), QuorvaneApp::kRectificationButton);
   ASSERT_EQ(opener.arguments(2).size(), 2u);
-  testing::click(interp(), QuorvaneApp::INVENTORY_BUTTON);
+  testing::click(interp(), QuorvaneApp::kInventoryButton);
   const std::vector<std::string> expected = {uri_of(report), rectification.string(),
                                              inventory.string()};
   EXPECT_EQ(opener.arguments(3), expected);
 
   // A button whose file is gone does nothing.
   fs::remove(inventory);
-  testing::click(interp(), QuorvaneApp::INVENTORY_BUTTON);
-  testing::click(interp(), QuorvaneApp::RECTIFICATION_BUTTON);
+  testing::click(interp(), QuorvaneApp::kInventoryButton);
+  testing::click(interp(), QuorvaneApp::kRectificationButton);
   const std::vector<std::string> after = opener.arguments(4);
   ASSERT_EQ(after.size(), 4u);
   EXPECT_EQ(after.back(), rectification.string());
@@ -244,10 +244,10 @@ TEST(ScanWindow, SummaryLineRoundsTheDirectRateHalfToEven) {
     AppWindow window({.scan_job = putting({complete})});
     window.app.set_selected_folder(dir.path().string());
     window.app.start_scan();
-    ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
-    EXPECT_EQ(window.var(QuorvaneApp::RESULT_SUMMARY_VARIABLE), c.summary);
-    EXPECT_EQ(option_of(window.interp(), QuorvaneApp::SUMMARY_LABEL, "-textvariable"),
-              QuorvaneApp::RESULT_SUMMARY_VARIABLE);
+    ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
+    EXPECT_EQ(window.var(QuorvaneApp::kResultSummaryVariable), c.summary);
+    EXPECT_EQ(option_of(window.interp(), QuorvaneApp::kSummaryLabel, "-textvariable"),
+              QuorvaneApp::kResultSummaryVariable);
   }
 }
 
@@ -257,28 +257,28 @@ TEST(ScanWindow, RunningScanDisablesTheInputsAndShowsItsProgress) {
   AppWindow window({.scan_job = held.job()});
   Tcl_Interp* interp = window.interp();
   window.app.set_selected_folder(fixture_folder(dir, "资料").string());
-  testing::click(interp, QuorvaneApp::START_BUTTON);
+  testing::click(interp, QuorvaneApp::kStartButton);
   ASSERT_TRUE(pump_until(
-      [&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "正在检查资料能否读取"; }));
+      [&] { return window.var(QuorvaneApp::kStatusVariable) == "正在检查资料能否读取"; }));
 
-  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_PERCENT_VARIABLE), "45%");
-  EXPECT_EQ(option_of(interp, QuorvaneApp::PROGRESS, "-value"), "45");
-  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_TEXT_VARIABLE), RUNNING_HINT);
-  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::PROGRESS));
-  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::PROGRESS_PERCENT_LABEL));
-  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-cursor"), "arrow");
-  EXPECT_EQ(option_of(interp, QuorvaneApp::START_BUTTON, "-cursor"), "arrow");
-  EXPECT_EQ(tk(interp, {QuorvaneApp::COMPANY_ENTRY, "instate", "disabled"}), "1");
+  EXPECT_EQ(window.var(QuorvaneApp::kProgressPercentVariable), "45%");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kProgress, "-value"), "45");
+  EXPECT_EQ(window.var(QuorvaneApp::kProgressTextVariable), kRunningHint);
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kProgress));
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kProgressPercentLabel));
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-cursor"), "arrow");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kStartButton, "-cursor"), "arrow");
+  EXPECT_EQ(tk(interp, {QuorvaneApp::kCompanyEntry, "instate", "disabled"}), "1");
   EXPECT_TRUE(window.app.scan_running());
 
   // Neither a second press nor typing reaches anything while it runs.
-  testing::click(interp, QuorvaneApp::START_BUTTON);
-  testing::click(interp, QuorvaneApp::COMPANY_ENTRY);
+  testing::click(interp, QuorvaneApp::kStartButton);
+  testing::click(interp, QuorvaneApp::kCompanyEntry);
   testing::xdotool(interp, {"type", "x"});
-  EXPECT_EQ(window.var(QuorvaneApp::COMPANY_VARIABLE), "");
+  EXPECT_EQ(window.var(QuorvaneApp::kCompanyVariable), "");
   EXPECT_EQ(held.runs(), 1);
   held.release();
-  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   EXPECT_FALSE(window.app.scan_running());
 }
 
@@ -288,12 +288,12 @@ TEST(ScanWindow, StartPressedTwiceQuicklyStartsOneWorker) {
   AppWindow window({.scan_job = held.job()});
   Tcl_Interp* interp = window.interp();
   window.app.set_selected_folder(fixture_folder(dir, "资料").string());
-  const testing::Point start = testing::centre_of(interp, QuorvaneApp::START_BUTTON);
+  const testing::Point start = testing::centre_of(interp, QuorvaneApp::kStartButton);
   testing::xdotool(interp, {"mousemove", std::to_string(start.x), std::to_string(start.y), "click",
                             "--repeat", "2", "--delay", "1", "1"});
   ASSERT_TRUE(pump_until([&] { return held.runs() == 1; }));
   held.release();
-  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   EXPECT_EQ(held.runs(), 1);
 }
 
@@ -305,24 +305,24 @@ TEST(ScanWindow, FailureShowsTheErrorBoxAndFreesTheInputs) {
   Tcl_Interp* interp = window.interp();
   window.app.set_selected_folder(dir.path().string());
   BoxWatcher boxes(interp);
-  testing::click(interp, QuorvaneApp::START_BUTTON);
+  testing::click(interp, QuorvaneApp::kStartButton);
   ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
   testing::settle(interp);
 
   EXPECT_EQ(boxes.boxes()[0].title, "Quorvane工具");
   EXPECT_EQ(boxes.boxes()[0].icon, "error");
   EXPECT_EQ(boxes.boxes()[0].message, "体检过程中遇到问题：\n磁盘已满");
-  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "体检未完成");
-  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_PERCENT_VARIABLE), "0%");
-  EXPECT_EQ(option_of(interp, QuorvaneApp::PROGRESS, "-value"), "0");
-  EXPECT_EQ(window.var(QuorvaneApp::PROGRESS_TEXT_VARIABLE),
+  EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "体检未完成");
+  EXPECT_EQ(window.var(QuorvaneApp::kProgressPercentVariable), "0%");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kProgress, "-value"), "0");
+  EXPECT_EQ(window.var(QuorvaneApp::kProgressTextVariable),
             "请检查文件夹是否可以访问，然后重新尝试。");
-  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::PROGRESS));
-  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::SUMMARY_LABEL));
-  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::ACTION_FRAME));
-  EXPECT_EQ(option_of(interp, QuorvaneApp::START_BUTTON, "-cursor"), "hand2");
-  EXPECT_EQ(option_of(interp, QuorvaneApp::CHOOSE_BUTTON, "-cursor"), "hand2");
-  EXPECT_EQ(tk(interp, {QuorvaneApp::COMPANY_ENTRY, "instate", "disabled"}), "0");
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kProgress));
+  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::kSummaryLabel));
+  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::kActionFrame));
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kStartButton, "-cursor"), "hand2");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-cursor"), "hand2");
+  EXPECT_EQ(tk(interp, {QuorvaneApp::kCompanyEntry, "instate", "disabled"}), "0");
   EXPECT_FALSE(window.app.output_folder().has_value());
 }
 
@@ -337,13 +337,13 @@ TEST(ScanWindow, FolderThatVanishesAfterStartEndsInTheErrorBox) {
   AppWindow window({.scan_job = vanish_then_scan});
   window.app.set_selected_folder(folder.string());
   BoxWatcher boxes(window.interp());
-  testing::click(window.interp(), QuorvaneApp::START_BUTTON);
+  testing::click(window.interp(), QuorvaneApp::kStartButton);
   ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
-  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "体检未完成");
+  EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "体检未完成");
   EXPECT_EQ(boxes.boxes()[0].message.rfind("体检过程中遇到问题：\n找不到待体检文件夹：", 0), 0u)
       << boxes.boxes()[0].message;
   // The folder is gone, so Start stays off.
-  EXPECT_EQ(option_of(window.interp(), QuorvaneApp::START_BUTTON, "-cursor"), "arrow");
+  EXPECT_EQ(option_of(window.interp(), QuorvaneApp::kStartButton, "-cursor"), "arrow");
 }
 
 TEST(ScanWindow, FolderThatVanishedBeforeStartIsRefused) {
@@ -354,12 +354,12 @@ TEST(ScanWindow, FolderThatVanishedBeforeStartIsRefused) {
   window.app.set_selected_folder(folder.string());
   fs::remove(folder);
   BoxWatcher boxes(window.interp());
-  testing::click(window.interp(), QuorvaneApp::START_BUTTON);
+  testing::click(window.interp(), QuorvaneApp::kStartButton);
   ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
   EXPECT_EQ(boxes.boxes()[0].icon, "error");
   EXPECT_EQ(boxes.boxes()[0].message, "请选择一个有效的资料文件夹。");
-  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "已选择资料文件夹，可以开始体检");
-  EXPECT_FALSE(testing::is_placed(window.interp(), QuorvaneApp::PROGRESS));
+  EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "已选择资料文件夹，可以开始体检");
+  EXPECT_FALSE(testing::is_placed(window.interp(), QuorvaneApp::kProgress));
   EXPECT_EQ(held.runs(), 0);
 }
 
@@ -379,7 +379,7 @@ TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
   Tcl_Interp* interp = window.interp();
   window.app.set_selected_folder(folder.string());
   window.app.start_scan();
-  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成"; }));
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   const fs::path first = *window.app.output_folder();
 
   // Choosing another folder changes the selection, the status and Start
@@ -387,9 +387,9 @@ TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
   const fs::path other = dir.mkdir("其他");
   window.app.set_selected_folder(other.string());
   testing::settle(interp);
-  EXPECT_EQ(window.var(QuorvaneApp::STATUS_VARIABLE), "已选择资料文件夹，可以开始体检");
-  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::SUMMARY_LABEL));
-  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::ACTION_FRAME));
+  EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "已选择资料文件夹，可以开始体检");
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kSummaryLabel));
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kActionFrame));
   EXPECT_EQ(window.app.output_folder(), first);
 
   // Every name of the coming minute is taken as by a first run in that
@@ -402,8 +402,8 @@ TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
   window.app.start_scan();
   // A new Start forgets the previous result at once.
   EXPECT_FALSE(window.app.output_folder().has_value());
-  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::SUMMARY_LABEL));
-  EXPECT_EQ(window.var(QuorvaneApp::RESULT_SUMMARY_VARIABLE), "");
+  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::kSummaryLabel));
+  EXPECT_EQ(window.var(QuorvaneApp::kResultSummaryVariable), "");
   ASSERT_TRUE(pump_until([&] { return window.app.output_folder().has_value(); }));
   EXPECT_TRUE(std::regex_match(window.app.output_folder()->filename().string(),
                                std::regex("Quorvane结果_资料_\\d{8}_\\d{6}_2")))

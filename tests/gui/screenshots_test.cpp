@@ -56,20 +56,20 @@ TEST(Screenshots, IdleRunningFinishedAndFailed) {
 
   testing::AppWindow window({.scan_job = job}, 720);
   Tcl_Interp* interp = window.interp();
-  const auto status = [&] { return window.var(QuorvaneApp::STATUS_VARIABLE); };
+  const auto status = [&] { return window.var(QuorvaneApp::kStatusVariable); };
   std::vector<fs::path> written;
   // The window at the top, and scrolled to its end.
   const auto shoot = [&](const std::string& state) {
-    testing::tk(interp, {QuorvaneApp::PAGE_CANVAS, "yview", "moveto", 0});
+    testing::tk(interp, {QuorvaneApp::kPageCanvas, "yview", "moveto", 0});
     written.push_back(testing::screenshot(interp, state + "-900x660"));
-    testing::tk(interp, {QuorvaneApp::PAGE_CANVAS, "yview", "moveto", 1});
+    testing::tk(interp, {QuorvaneApp::kPageCanvas, "yview", "moveto", 1});
     written.push_back(testing::screenshot(interp, state + "-scrolled-900x660"));
-    testing::tk(interp, {QuorvaneApp::PAGE_CANVAS, "yview", "moveto", 0});
+    testing::tk(interp, {QuorvaneApp::kPageCanvas, "yview", "moveto", 0});
   };
   shoot("idle");
 
   window.app.set_selected_folder((dir.path() / "企业资料").string());
-  Tcl_SetVar2(interp, QuorvaneApp::COMPANY_VARIABLE, nullptr, "远山科技有限公司", TCL_GLOBAL_ONLY);
+  Tcl_SetVar2(interp, QuorvaneApp::kCompanyVariable, nullptr, "远山科技有限公司", TCL_GLOBAL_ONLY);
   window.app.start_scan();
   ASSERT_TRUE(pump_until([&] { return status() == "正在检查资料能否读取"; }));
   shoot("running");

@@ -89,8 +89,8 @@ const XServer& XServer::of_size(int width, int height) {
   static std::map<std::pair<int, int>, std::unique_ptr<XServer>> servers;
   // Tk closes its displays and frees its fonts only when Tcl is finalized;
   // registered after the servers exist, this runs before they are stopped.
-  static const bool finalize_at_exit = std::atexit(Tcl_Finalize) == 0;
-  (void)finalize_at_exit;
+  static const bool kFinalizeAtExit = std::atexit(Tcl_Finalize) == 0;
+  (void)kFinalizeAtExit;
   std::unique_ptr<XServer>& server = servers[{width, height}];
   if (!server) server.reset(new XServer(width, height));
   return *server;
@@ -109,7 +109,7 @@ XServer::XServer(int width, int height) {
                                "96", "-nolisten", "tcp", "-terminate"});
   ::close(pipe_fds[1]);
   std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (number.empty() || number.back() != '\n') {
     pollfd readable{pipe_fds[0], POLLIN, 0};
     if (std::chrono::steady_clock::now() > deadline || ::poll(&readable, 1, 100) < 0) break;
@@ -225,7 +225,7 @@ bool is_placed(Tcl_Interp* interp, const std::string& path) {
 
 namespace {
 
-constexpr const char* BOX = ".__tk__messagebox";
+constexpr const char* kBox = ".__tk__messagebox";
 
 }  // namespace
 
@@ -240,18 +240,18 @@ BoxWatcher::~BoxWatcher() {
 void BoxWatcher::tick(ClientData data) {
   auto* self = static_cast<BoxWatcher*>(data);
   Tcl_Interp* interp = self->interp_;
-  const bool shown = tk(interp, {"winfo", "ismapped", BOX}) == "1";
+  const bool shown = tk(interp, {"winfo", "ismapped", kBox}) == "1";
   if (!shown) {
     self->answering_ = false;
   } else if (!self->answering_) {
     self->answering_ = true;
-    const std::string image = option_of(interp, std::string(BOX) + ".bitmap", "-image");
+    const std::string image = option_of(interp, std::string(kBox) + ".bitmap", "-image");
     const std::string icon = image.find("warning") != std::string::npos ? "warning"
                              : image.find("error") != std::string::npos ? "error"
                                                                         : "info";
-    self->boxes_.push_back(MessageBox{tk(interp, {"wm", "title", BOX}), icon,
-                                      option_of(interp, std::string(BOX) + ".msg", "-text")});
-    const Point ok = centre_of(interp, std::string(BOX) + ".ok");
+    self->boxes_.push_back(MessageBox{tk(interp, {"wm", "title", kBox}), icon,
+                                      option_of(interp, std::string(kBox) + ".msg", "-text")});
+    const Point ok = centre_of(interp, std::string(kBox) + ".ok");
     self->clicks_.push_back(
         xdotool_async({"mousemove", std::to_string(ok.x), std::to_string(ok.y), "click", "1"}));
   }
@@ -305,7 +305,7 @@ DragSource::DragSource(Tcl_Interp* interp, const std::string& uri_list)
 
 namespace {
 
-constexpr const char* DRAG_POSITION = "::quorvane_test_drag_position";
+constexpr const char* kDragPosition = "::quorvane_test_drag_position";
 
 // Called by the execution trace on tkdnd's position handler with the
 // handler's command line ("... target x y source") and the operation.
@@ -316,7 +316,7 @@ int record_drag_position(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
   if (Tcl_ListObjGetElements(interp, objv[1], &count, &words) == TCL_OK && count >= 4) {
     const std::string position =
         std::string(Tcl_GetString(words[2])) + " " + Tcl_GetString(words[3]);
-    Tcl_SetVar2(interp, DRAG_POSITION, nullptr, position.c_str(), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2(interp, kDragPosition, nullptr, position.c_str(), TCL_GLOBAL_ONLY);
   }
   return TCL_OK;
 }
@@ -333,7 +333,7 @@ void watch_drag_positions(Tcl_Interp* interp) {
 }  // namespace
 
 std::optional<Point> last_drag_position(Tcl_Interp* interp) {
-  const std::string position = variable(interp, DRAG_POSITION);
+  const std::string position = variable(interp, kDragPosition);
   const size_t space = position.find(' ');
   if (space == std::string::npos) return std::nullopt;
   return Point{std::stoi(position.substr(0, space)), std::stoi(position.substr(space + 1))};
@@ -341,7 +341,7 @@ std::optional<Point> last_drag_position(Tcl_Interp* interp) {
 
 void begin_drag(Tcl_Interp* interp, const DragSource& source, Point target) {
   watch_drag_positions(interp);
-  Tcl_UnsetVar2(interp, DRAG_POSITION, nullptr, TCL_GLOBAL_ONLY);
+  Tcl_UnsetVar2(interp, kDragPosition, nullptr, TCL_GLOBAL_ONLY);
   const Point from = source.centre();
   xdotool(interp, {"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"});
   // tkdnd starts the drag once the pointer has moved a little with the
@@ -372,10 +372,10 @@ const XServer& server_in_use(int width, int height) {
   return server;
 }
 
-constexpr int HANG_LIMIT_MS = 180 * 1000;
+constexpr int kHangLimitMs = 180 * 1000;
 
 void end_hanging_test(ClientData) {
-  std::fprintf(stderr, "window test still running after %d s: ended\n", HANG_LIMIT_MS / 1000);
+  std::fprintf(stderr, "window test still running after %d s: ended\n", kHangLimitMs / 1000);
   std::abort();
 }
 
@@ -383,7 +383,7 @@ void end_hanging_test(ClientData) {
 
 Desktop::Desktop(int width, int height, bool drag_and_drop)
     : server(server_in_use(width, height)), root(drag_and_drop) {
-  hang_guard = Tcl_CreateTimerHandler(HANG_LIMIT_MS, &end_hanging_test, nullptr);
+  hang_guard = Tcl_CreateTimerHandler(kHangLimitMs, &end_hanging_test, nullptr);
   tcl_call(interp(), {"update"});
   // The program's start-up forces the focus to its window; without a window
   // manager nothing else would give it the keyboard.

@@ -29,7 +29,7 @@ namespace quorvane::testing {
 using namespace std::chrono_literals;
 
 // How long a test waits for something the window should do before failing.
-inline constexpr std::chrono::seconds PATIENCE{30};
+inline constexpr std::chrono::seconds kPatience{30};
 
 // A child process started without a shell.
 class Process {
@@ -85,7 +85,7 @@ void pump_events();
 
 // Runs the Tk event loop until `done` holds or `limit` has passed; true when
 // `done` held.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = PATIENCE);
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
 
 // Runs xdotool with `args` while the event loop keeps running, and waits for
 // it to end; then waits until every X event it caused has been handled.
@@ -244,7 +244,7 @@ class RecordingOpener {
   // The recorded arguments once there are `count` of them (waiting up to
   // `limit`), or those there are by then.
   std::vector<std::string> arguments(size_t count,
-                                     std::chrono::milliseconds limit = PATIENCE) const;
+                                     std::chrono::milliseconds limit = kPatience) const;
 
  private:
   std::filesystem::path record_;

@@ -19,17 +19,17 @@ using testing::tk;
 int number(Tcl_Interp* interp, const TclWords& words) { return std::stoi(tk(interp, words)); }
 
 int page_height(Tcl_Interp* interp) {
-  return number(interp, {"winfo", "reqheight", QuorvaneApp::PAGE});
+  return number(interp, {"winfo", "reqheight", QuorvaneApp::kPage});
 }
 int canvas_height(Tcl_Interp* interp) {
-  return number(interp, {"winfo", "height", QuorvaneApp::PAGE_CANVAS});
+  return number(interp, {"winfo", "height", QuorvaneApp::kPageCanvas});
 }
 bool scrollbar_shown(Tcl_Interp* interp) {
-  return testing::is_placed(interp, QuorvaneApp::SCROLLBAR);
+  return testing::is_placed(interp, QuorvaneApp::kScrollbar);
 }
 // The canvas's first visible y coordinate.
 int scroll_position(Tcl_Interp* interp) {
-  return static_cast<int>(std::stod(tk(interp, {QuorvaneApp::PAGE_CANVAS, "canvasy", 0})));
+  return static_cast<int>(std::stod(tk(interp, {QuorvaneApp::kPageCanvas, "canvasy", 0})));
 }
 
 // Resizes the window. (Without a window manager under Xvfb, Tk keeps its
@@ -51,8 +51,8 @@ void run_to_results(AppWindow& window, const std::filesystem::path& folder) {
   window.app.set_selected_folder(folder.string());
   window.app.start_scan();
   ASSERT_TRUE(testing::pump_until([&] {
-    return window.var(QuorvaneApp::STATUS_VARIABLE) == "体检完成" &&
-           !tk(window.interp(), {"winfo", "manager", QuorvaneApp::ACTION_FRAME}).empty();
+    return window.var(QuorvaneApp::kStatusVariable) == "体检完成" &&
+           !tk(window.interp(), {"winfo", "manager", QuorvaneApp::kActionFrame}).empty();
   }));
   testing::settle(window.interp());
 }
@@ -97,8 +97,8 @@ TEST(WindowLayout, ScrollBarAppearsAtThreePixelsAndGoesWhenTheWindowGrows) {
   resize_window(interp, content - 3);
   EXPECT_TRUE(scrollbar_shown(interp));
   // The scroll bar sits at the right edge beside the canvas.
-  EXPECT_GT(number(interp, {"winfo", "x", QuorvaneApp::SCROLLBAR}),
-            number(interp, {"winfo", "x", QuorvaneApp::PAGE_CANVAS}));
+  EXPECT_GT(number(interp, {"winfo", "x", QuorvaneApp::kScrollbar}),
+            number(interp, {"winfo", "x", QuorvaneApp::kPageCanvas}));
   resize_window(interp, content + 40);
   EXPECT_FALSE(scrollbar_shown(interp));
 }
@@ -110,8 +110,8 @@ TEST(WindowLayout, FooterSitsAtTheBottomEdgeWhenTheContentIsShorter) {
     SCOPED_TRACE(height);
     resize_window(interp, height);
     ASSERT_LT(page_height(interp), height);
-    const int footer_bottom = number(interp, {"winfo", "rooty", QuorvaneApp::BRAND_BAR}) +
-                              number(interp, {"winfo", "height", QuorvaneApp::BRAND_BAR});
+    const int footer_bottom = number(interp, {"winfo", "rooty", QuorvaneApp::kBrandBar}) +
+                              number(interp, {"winfo", "height", QuorvaneApp::kBrandBar});
     const int window_bottom =
         number(interp, {"winfo", "rooty", "."}) + number(interp, {"winfo", "height", "."});
     EXPECT_EQ(footer_bottom, window_bottom - 12);  // the page's bottom padding
@@ -127,12 +127,12 @@ TEST(WindowLayout, PageThatGrowsInAWindowOfFixedSizeStaysReachable) {
   // The page item follows the page's new height and the scroll region
   // covers it, so scrolling to the end shows the footer whole.
   EXPECT_TRUE(scrollbar_shown(interp));
-  EXPECT_EQ(std::stoi(tk(interp, {QuorvaneApp::PAGE_CANVAS, "itemcget", "1", "-height"})),
+  EXPECT_EQ(std::stoi(tk(interp, {QuorvaneApp::kPageCanvas, "itemcget", "1", "-height"})),
             page_height(interp));
-  tk(interp, {QuorvaneApp::PAGE_CANVAS, "yview", "moveto", 1});
+  tk(interp, {QuorvaneApp::kPageCanvas, "yview", "moveto", 1});
   testing::settle(interp);
-  const int footer_bottom = number(interp, {"winfo", "rooty", QuorvaneApp::BRAND_BAR}) +
-                            number(interp, {"winfo", "height", QuorvaneApp::BRAND_BAR});
+  const int footer_bottom = number(interp, {"winfo", "rooty", QuorvaneApp::kBrandBar}) +
+                            number(interp, {"winfo", "height", QuorvaneApp::kBrandBar});
   EXPECT_EQ(footer_bottom, number(interp, {"winfo", "rooty", "."}) + 660 - 12);
 }
 
@@ -144,7 +144,7 @@ TEST(WindowLayout, WheelScrollsThreeUnitsWhateverItsDelta) {
   const int range = page_height(interp) - canvas_height(interp);
   const int three_units = static_cast<int>(3 * 0.1 * canvas_height(interp));
   ASSERT_GT(range, three_units) << "the page is too short for this test";
-  testing::move_to(interp, QuorvaneApp::PAGE);
+  testing::move_to(interp, QuorvaneApp::kPage);
 
   // One unit is a tenth of the visible height, so three are 198 pixels,
   // give or take the toolkit's rounding.
@@ -152,18 +152,18 @@ TEST(WindowLayout, WheelScrollsThreeUnitsWhateverItsDelta) {
     int delta;
     int direction;
   } cases[] = {{-1, 1}, {-120, 1}, {0, 0}, {120, -1}, {1, -1}};
-  tk(interp, {QuorvaneApp::PAGE_CANVAS, "yview", "moveto", 0});
+  tk(interp, {QuorvaneApp::kPageCanvas, "yview", "moveto", 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delta);
     testing::settle(interp);
     const int before = scroll_position(interp);
     const int expected = std::clamp(before + c.direction * three_units, 0, range);
-    tk(interp, {"event", "generate", QuorvaneApp::PAGE, "<MouseWheel>", "-delta", c.delta});
+    tk(interp, {"event", "generate", QuorvaneApp::kPage, "<MouseWheel>", "-delta", c.delta});
     testing::settle(interp);
     EXPECT_NEAR(scroll_position(interp), expected, 1);
   }
   // X11 reports a real wheel as buttons 5 (down) and 4 (up).
-  tk(interp, {QuorvaneApp::PAGE_CANVAS, "yview", "moveto", 0});
+  tk(interp, {QuorvaneApp::kPageCanvas, "yview", "moveto", 0});
   testing::xdotool(interp, {"click", "5"});
   EXPECT_NEAR(scroll_position(interp), three_units, 1);
   testing::xdotool(interp, {"click", "4"});

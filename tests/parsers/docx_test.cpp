@@ -14,9 +14,9 @@ namespace quorvane::parsers {
 namespace {
 
 using testing::docx_members;
+using testing::kXmlDeclaration;
 using testing::TempDir;
 using testing::write_zip;
-using testing::XML_DECLARATION;
 using testing::ZipMember;
 
 std::string run(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
@@ -96,7 +96,7 @@ TEST(DocxReader, StrictNamespaceAndEmptyDocument) {
   write_zip(strict,
             {testing::package_root_relationships("word/document.xml"),
              {"word/document.xml",
-              XML_DECLARATION +
+              kXmlDeclaration +
                   "<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\">"
                   "<w:body>" +
                   paragraph("严格") + "</w:body></w:document>"}});
@@ -111,10 +111,11 @@ TEST(DocxReader, StrictNamespaceAndEmptyDocument) {
 TEST(DocxReader, ZipBombDocumentIsStreamed) {
   TempDir dir;
   auto members = docx_members("");
-  members[1] = {"word/document.xml",
-                XML_DECLARATION + "<w:document xmlns:w=\"" + testing::W_NS + "\"><w:body>",
-                "<w:p><w:r><w:t> </w:t></w:r></w:p><w:p/><w:p/><w:p/>", 1u << 17,
-                paragraph("结尾") + "</w:body></w:document>"};
+  members[1] = {
+      "word/document.xml",
+      kXmlDeclaration + "<w:document xmlns:w=\"" + testing::kWordprocessingNs + "\"><w:body>",
+      "<w:p><w:r><w:t> </w:t></w:r></w:p><w:p/><w:p/><w:p/>", 1u << 17,
+      paragraph("结尾") + "</w:body></w:document>"};
   const auto path = dir.path() / "bomb.docx";
   write_zip(path, members);
   const ParseResult result = parse_document(path);
@@ -134,12 +135,13 @@ TEST(DocxReader, DamagedFilesBecomeFailureTexts) {
     std::string issue;
   } cases[] = {
       {"doctype",
-       document("<!DOCTYPE d [<!ENTITY e 'x'>]><w:document xmlns:w=\"" + testing::W_NS +
+       document("<!DOCTYPE d [<!ENTITY e 'x'>]><w:document xmlns:w=\"" +
+                testing::kWordprocessingNs +
                 "\"><w:body><w:p><w:r><w:t>&e;</w:t></w:r></w:p></w:body></w:document>"),
        damaged + "XmlSyntaxError）"},
-      {"malformed", document("<w:document xmlns:w=\"" + testing::W_NS + "\"><w:body>"),
+      {"malformed", document("<w:document xmlns:w=\"" + testing::kWordprocessingNs + "\"><w:body>"),
        damaged + "XmlSyntaxError）"},
-      {"not-word", document("<workbook xmlns=\"" + testing::S_NS + "\"/>"),
+      {"not-word", document("<workbook xmlns=\"" + testing::kSpreadsheetNs + "\"/>"),
        damaged + "ValueError）"},
       {"no-document",
        {testing::package_root_relationships("word/document.xml")},

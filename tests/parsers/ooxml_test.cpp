@@ -113,7 +113,7 @@ TEST(ZipArchive, MemberWithBadChecksumIsADamagedArchive) {
   const std::string sheet = testing::worksheet_xml(
       "<row r=\"1\"><c r=\"A1\"><v>12</v></c><c r=\"B1\" t=\"s\">"
       "<v>0</v></c></row>");
-  const std::string strings = testing::XML_DECLARATION + "<sst xmlns=\"" + testing::S_NS +
+  const std::string strings = testing::kXmlDeclaration + "<sst xmlns=\"" + testing::kSpreadsheetNs +
                               "\"><si><t>共享文字</t></si></sst>";
   const struct {
     const char* name;
@@ -226,19 +226,19 @@ TEST(XmlReader, RefusesDamagedAndHostileXml) {
       {"undefined-entity", "<a>&nope;</a>"},
       {"not-xml", "just text"},
       {"empty", ""},
-      {"too-deep", nested(ooxml::MAX_XML_DEPTH + 1)},
+      {"too-deep", nested(ooxml::kMaxXmlDepth + 1)},
   };
   for (const auto& [name, xml] : cases) {
     EXPECT_THROW(parse_to_log(dir, xml), XmlSyntaxError) << name;
   }
-  EXPECT_NO_THROW(parse_to_log(dir, nested(ooxml::MAX_XML_DEPTH)));
+  EXPECT_NO_THROW(parse_to_log(dir, nested(ooxml::kMaxXmlDepth)));
 }
 
 TEST(XmlReader, LongTextStreamsButEndlessMarkupIsRefused) {
   TempDir dir;
   const auto path = dir.path() / "big.zip";
   const std::string block(4096, 'x');
-  const uint64_t blocks = (ooxml::MAX_XML_TOKEN_BYTES >> 12) + 1024;
+  const uint64_t blocks = (ooxml::kMaxXmlTokenBytes >> 12) + 1024;
   write_zip(path, {{"text.xml", "<a><b>", block, blocks, "</b></a>"},
                    {"tag.xml", "<a><b v=\"", block, blocks, "\"/></a>"}});
   const ooxml::ZipArchive archive(path);
@@ -301,8 +301,8 @@ TEST(Relationships, ReadsRelationshipPartsAndFindsTheMainPart) {
   TempDir dir;
   const auto path = dir.path() / "r.zip";
   write_zip(path, {{"_rels/.rels",
-                    testing::XML_DECLARATION + "<Relationships xmlns=\"" +
-                        testing::PACKAGE_RELATIONSHIPS_NS +
+                    testing::kXmlDeclaration + "<Relationships xmlns=\"" +
+                        testing::kPackageRelationshipsNs +
                         "\"><Relationship Id=\"rId2\" Type=\"http://x/hyperlink\" "
                         "Target=\"http://example.invalid/a\" TargetMode=\"External\"/>"
                         "<Relationship Id=\"rId1\" "

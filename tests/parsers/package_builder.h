@@ -133,20 +133,20 @@ inline void write_zip(const std::filesystem::path& path, const std::vector<ZipMe
 }
 
 // The XML declaration every part starts with.
-inline const std::string XML_DECLARATION =
+inline const std::string kXmlDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
-inline const std::string PACKAGE_RELATIONSHIPS_NS =
+inline const std::string kPackageRelationshipsNs =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-inline const std::string RELATIONSHIP_TYPE =
+inline const std::string kRelationshipType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 // A relationship part: (id, type suffix, target) triples.
 inline std::string relationships_xml(
     const std::vector<std::tuple<std::string, std::string, std::string>>& entries) {
-  std::string xml = XML_DECLARATION + "<Relationships xmlns=\"" + PACKAGE_RELATIONSHIPS_NS + "\">";
+  std::string xml = kXmlDeclaration + "<Relationships xmlns=\"" + kPackageRelationshipsNs + "\">";
   for (const auto& [id, type, target] : entries) {
-    xml += "<Relationship Id=\"" + id + "\" Type=\"" + RELATIONSHIP_TYPE + type + "\" Target=\"" +
+    xml += "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipType + type + "\" Target=\"" +
            target + "\"/>";
   }
   return xml + "</Relationships>";
@@ -156,27 +156,29 @@ inline ZipMember package_root_relationships(const std::string& main_part) {
   return {"_rels/.rels", relationships_xml({{"rId1", "officeDocument", main_part}})};
 }
 
-inline const std::string W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline const std::string kWordprocessingNs =
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 // A Word package whose main part holds `body` inside <w:body>.
 inline std::vector<ZipMember> docx_members(const std::string& body) {
   return {
       package_root_relationships("word/document.xml"),
-      {"word/document.xml", XML_DECLARATION + "<w:document xmlns:w=\"" + W_NS +
+      {"word/document.xml", kXmlDeclaration + "<w:document xmlns:w=\"" + kWordprocessingNs +
                                 "\" xmlns:mc=\"http://schemas.openxmlformats.org/"
                                 "markup-compatibility/2006\"><w:body>" +
                                 body + "</w:body></w:document>"},
   };
 }
 
-inline const std::string S_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline const std::string R_NS =
+inline const std::string kSpreadsheetNs =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const std::string kOfficeRelationshipsNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // A worksheet part with `sheet_data` inside <sheetData> and `after` behind it
 // (merge cells, for example).
 inline std::string worksheet_xml(const std::string& sheet_data, const std::string& after = "") {
-  return XML_DECLARATION + "<worksheet xmlns=\"" + S_NS + "\"><sheetData>" + sheet_data +
+  return kXmlDeclaration + "<worksheet xmlns=\"" + kSpreadsheetNs + "\"><sheetData>" + sheet_data +
          "</sheetData>" + after + "</worksheet>";
 }
 
@@ -195,8 +197,9 @@ struct WorkbookSpec {
 
 // An .xlsx package: sheet i is xl/worksheets/sheet{i+1}.xml.
 inline std::vector<ZipMember> xlsx_members(const WorkbookSpec& spec) {
-  std::string workbook = XML_DECLARATION + "<workbook xmlns=\"" + S_NS + "\" xmlns:r=\"" + R_NS +
-                         "\">" + (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
+  std::string workbook = kXmlDeclaration + "<workbook xmlns=\"" + kSpreadsheetNs + "\" xmlns:r=\"" +
+                         kOfficeRelationshipsNs + "\">" +
+                         (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>";
   std::vector<std::tuple<std::string, std::string, std::string>> relationships;
   std::vector<ZipMember> members = {package_root_relationships("xl/workbook.xml")};
   for (size_t i = 0; i < spec.sheets.size(); ++i) {
@@ -222,13 +225,14 @@ inline std::vector<ZipMember> xlsx_members(const WorkbookSpec& spec) {
   return members;
 }
 
-inline const std::string P_NS = "http://schemas.openxmlformats.org/presentationml/2006/main";
-inline const std::string A_NS = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline const std::string kPresentationNs =
+    "http://schemas.openxmlformats.org/presentationml/2006/main";
+inline const std::string kDrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
 // A slide part whose shape tree holds `shapes`.
 inline std::string slide_xml(const std::string& shapes) {
-  return XML_DECLARATION + "<p:sld xmlns:p=\"" + P_NS + "\" xmlns:a=\"" + A_NS + "\" xmlns:r=\"" +
-         R_NS +
+  return kXmlDeclaration + "<p:sld xmlns:p=\"" + kPresentationNs + "\" xmlns:a=\"" + kDrawingNs +
+         "\" xmlns:r=\"" + kOfficeRelationshipsNs +
          "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
          "<p:cSld><p:spTree><p:nvGrpSpPr/><p:grpSpPr/>" +
          shapes + "</p:spTree></p:cSld></p:sld>";
@@ -236,8 +240,8 @@ inline std::string slide_xml(const std::string& shapes) {
 
 // A .pptx package with one slide part per entry, in order.
 inline std::vector<ZipMember> pptx_members(const std::vector<std::string>& slides) {
-  std::string presentation = XML_DECLARATION + "<p:presentation xmlns:p=\"" + P_NS +
-                             "\" xmlns:r=\"" + R_NS + "\"><p:sldIdLst>";
+  std::string presentation = kXmlDeclaration + "<p:presentation xmlns:p=\"" + kPresentationNs +
+                             "\" xmlns:r=\"" + kOfficeRelationshipsNs + "\"><p:sldIdLst>";
   std::vector<std::tuple<std::string, std::string, std::string>> relationships;
   std::vector<ZipMember> members = {package_root_relationships("ppt/presentation.xml")};
   for (size_t i = 0; i < slides.size(); ++i) {

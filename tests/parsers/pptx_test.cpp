@@ -24,9 +24,9 @@ using testing::text_shape;
 using testing::write_zip;
 using testing::ZipMember;
 
-constexpr const char* STRUCTURED = "页包含表格、图表或组合对象";
-constexpr const char* CROWDED = "页包含较多独立文本框";
-constexpr const char* MIXED = "页存在复杂图文混排";
+constexpr const char* kStructured = "页包含表格、图表或组合对象";
+constexpr const char* kCrowded = "页包含较多独立文本框";
+constexpr const char* kMixed = "页存在复杂图文混排";
 
 ParseResult parse_slides(const TempDir& dir, const std::vector<std::string>& slides) {
   const auto path = dir.path() / "deck.pptx";
@@ -46,7 +46,7 @@ TEST(PptxReader, CrowdedAndMixedSlide) {
   EXPECT_EQ(result.document_scale, 1);
   EXPECT_EQ(result.scale_unit, "页");
   EXPECT_EQ(result.layout_warnings,
-            (std::vector<std::string>{std::string("1") + CROWDED, std::string("1") + MIXED}));
+            (std::vector<std::string>{std::string("1") + kCrowded, std::string("1") + kMixed}));
 }
 
 TEST(PptxReader, TablesChartsAndGroups) {
@@ -68,7 +68,7 @@ TEST(PptxReader, TablesChartsAndGroups) {
   EXPECT_EQ(result.text, "标题\na\nb\nc\nd\n说明\ne\n甲\n乙\n丙\n丁");
   EXPECT_EQ(result.document_scale, 4);
   EXPECT_EQ(result.layout_warnings,
-            (std::vector<std::string>{std::string("2") + STRUCTURED, std::string("1") + MIXED}));
+            (std::vector<std::string>{std::string("2") + kStructured, std::string("1") + kMixed}));
 }
 
 TEST(PptxReader, TextFramesParagraphsAndAlternateContent) {
@@ -92,8 +92,8 @@ TEST(PptxReader, SlidesFollowThePresentationOrder) {
   auto members = pptx_members({slide_xml(text_shape("第一页")), slide_xml(text_shape("第二页"))});
   for (ZipMember& member : members) {
     if (member.name == "ppt/presentation.xml") {
-      member.head = testing::XML_DECLARATION + "<p:presentation xmlns:p=\"" + testing::P_NS +
-                    "\" xmlns:r=\"" + testing::R_NS +
+      member.head = testing::kXmlDeclaration + "<p:presentation xmlns:p=\"" +
+                    testing::kPresentationNs + "\" xmlns:r=\"" + testing::kOfficeRelationshipsNs +
                     "\"><p:sldIdLst><p:sldId id=\"257\" r:id=\"rId2\"/>"
                     "<p:sldId id=\"256\" r:id=\"rId1\"/></p:sldIdLst></p:presentation>";
     }
@@ -133,7 +133,7 @@ TEST(PptxReader, DamagedPresentationsBecomeFailureTexts) {
        damaged + "KeyError）"},
       {"doctype-slide",
        replace(deck, "ppt/slides/slide1.xml",
-               "<!DOCTYPE p:sld><p:sld xmlns:p=\"" + testing::P_NS + "\"/>"),
+               "<!DOCTYPE p:sld><p:sld xmlns:p=\"" + testing::kPresentationNs + "\"/>"),
        damaged + "XmlSyntaxError）"},
       {"malformed-slide", replace(deck, "ppt/slides/slide1.xml", "<p:sld"),
        damaged + "XmlSyntaxError）"},
@@ -145,7 +145,8 @@ TEST(PptxReader, DamagedPresentationsBecomeFailureTexts) {
                                            {"rId2", "slide", "slides/slide1.xml"}})),
        damaged + "ValueError）"},
       {"slide-is-no-slide",
-       replace(deck, "ppt/slides/slide1.xml", "<p:notes xmlns:p=\"" + testing::P_NS + "\"/>"),
+       replace(deck, "ppt/slides/slide1.xml",
+               "<p:notes xmlns:p=\"" + testing::kPresentationNs + "\"/>"),
        damaged + "ValueError）"},
   };
   TempDir dir;

@@ -16,9 +16,9 @@
 namespace quorvane::parsers {
 namespace {
 
+using testing::kXmlDeclaration;
 using testing::TempDir;
 using testing::write_zip;
-using testing::XML_DECLARATION;
 using testing::ZipMember;
 
 // Each bomb inflates to this much text, far past the text limit; holding it
@@ -41,7 +41,9 @@ std::vector<ZipMember> with_member(std::vector<ZipMember> members, const ZipMemb
   return members;
 }
 
-std::string sst_head() { return XML_DECLARATION + "<sst xmlns=\"" + testing::S_NS + "\">"; }
+std::string sst_head() {
+  return kXmlDeclaration + "<sst xmlns=\"" + testing::kSpreadsheetNs + "\">";
+}
 
 // A workbook whose one cell shows shared string `index` of the table
 // `strings`.
@@ -61,8 +63,8 @@ struct Bomb {
 std::vector<Bomb> bombs() {
   const std::string filler(4096, 'x');
   const std::string sst = sst_head();
-  const std::string w_document =
-      XML_DECLARATION + "<w:document xmlns:w=\"" + testing::W_NS + "\"><w:body><w:p><w:r><w:t>";
+  const std::string w_document = kXmlDeclaration + "<w:document xmlns:w=\"" +
+                                 testing::kWordprocessingNs + "\"><w:body><w:p><w:r><w:t>";
   const std::string w_end = "</w:t></w:r></w:p></w:body></w:document>";
   std::vector<Bomb> result;
   result.push_back({"one Word text node", "text-node.docx",
@@ -71,8 +73,8 @@ std::vector<Bomb> bombs() {
   result.push_back({"one Word table cell of many paragraphs", "cell.docx",
                     with_member(testing::docx_members(""),
                                 {"word/document.xml",
-                                 XML_DECLARATION + "<w:document xmlns:w=\"" + testing::W_NS +
-                                     "\"><w:body><w:tbl><w:tr><w:tc>",
+                                 kXmlDeclaration + "<w:document xmlns:w=\"" +
+                                     testing::kWordprocessingNs + "\"><w:body><w:tbl><w:tr><w:tc>",
                                  "<w:p><w:r><w:t>" + filler + "</w:t></w:r></w:p>", kFillerRepeats,
                                  "</w:tc></w:tr></w:tbl></w:body></w:document>"})});
   result.push_back({"one huge shared string", "one-string.xlsx",
@@ -90,7 +92,7 @@ std::vector<Bomb> bombs() {
       {"one inline string", "inline.xlsx",
        with_member(testing::xlsx_members({{{"S", ""}}}),
                    {"xl/worksheets/sheet1.xml",
-                    XML_DECLARATION + "<worksheet xmlns=\"" + testing::S_NS +
+                    kXmlDeclaration + "<worksheet xmlns=\"" + testing::kSpreadsheetNs +
                         "\"><sheetData><row><c t=\"inlineStr\"><is><t>",
                     filler, kFillerRepeats, "</t></is></c></row></sheetData></worksheet>"})});
   result.push_back(

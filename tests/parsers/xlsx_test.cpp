@@ -19,19 +19,19 @@ namespace quorvane::parsers {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::S_NS;
+using testing::kSpreadsheetNs;
+using testing::kXmlDeclaration;
 using testing::SheetSpec;
 using testing::TempDir;
 using testing::WorkbookSpec;
 using testing::worksheet_xml;
 using testing::write_zip;
 using testing::xlsx_members;
-using testing::XML_DECLARATION;
 using xlsx::Cell;
 using xlsx::CellKind;
 
-constexpr const char* MULTI_ROW_HEADER = "前10行存在多处或跨行合并单元格，可能是多行表头";
-constexpr const char* PRE_HEADER = "正式表头前存在合并标题、说明或空行";
+constexpr const char* kMultiRowHeader = "前10行存在多处或跨行合并单元格，可能是多行表头";
+constexpr const char* kPreHeader = "正式表头前存在合并标题、说明或空行";
 
 std::vector<xlsx::Row> read_all_rows(const fs::path& path, size_t sheet) {
   xlsx::Workbook workbook(path);
@@ -109,18 +109,18 @@ TEST_F(OpenpyxlWorkbooks, LayoutWarnings) {
     const char* file;
     std::vector<std::string> warnings;
   } cases[] = {
-      {"title_merge.xlsx", {PRE_HEADER}},
-      {"two_merges.xlsx", {MULTI_ROW_HEADER, PRE_HEADER}},
-      {"tall_title.xlsx", {MULTI_ROW_HEADER, PRE_HEADER}},
-      {"blank_first_row.xlsx", {PRE_HEADER}},
+      {"title_merge.xlsx", {kPreHeader}},
+      {"two_merges.xlsx", {kMultiRowHeader, kPreHeader}},
+      {"tall_title.xlsx", {kMultiRowHeader, kPreHeader}},
+      {"blank_first_row.xlsx", {kPreHeader}},
       {"header_first_row.xlsx", {}},
       {"single_column.xlsx", {}},
       {"one_row.xlsx", {}},
       {"late_start.xlsx", {}},
       {"merge_below_header_area.xlsx", {}},
-      {"merge_row10.xlsx", {MULTI_ROW_HEADER}},
+      {"merge_row10.xlsx", {kMultiRowHeader}},
       {"formulas.xlsx", {"包含3个计算公式"}},
-      {"two_title_sheets.xlsx", {PRE_HEADER}},
+      {"two_title_sheets.xlsx", {kPreHeader}},
       {"empty.xlsx", {}},
   };
   for (const auto& c : cases) {
@@ -137,8 +137,8 @@ TEST_F(OpenpyxlWorkbooks, LayoutWarnings) {
   EXPECT_EQ(empty.scale_unit, "个工作表");
 }
 
-const std::string SHARED_STRINGS =
-    XML_DECLARATION + "<sst xmlns=\"" + S_NS +
+const std::string kSharedStrings =
+    kXmlDeclaration + "<sst xmlns=\"" + kSpreadsheetNs +
     "\"><si><t>普通</t></si>"
     "<si><r><rPr><b/></rPr><t>富</t></r><r><t xml:space=\"preserve\"> 文本</t></r>"
     "<rPh sb=\"0\" eb=\"1\"><t>ふ</t></rPh></si>"
@@ -146,8 +146,8 @@ const std::string SHARED_STRINGS =
     "<si><t></t></si>"
     "<si><t>  </t></si></sst>";
 
-const std::string STYLES =
-    XML_DECLARATION + "<styleSheet xmlns=\"" + S_NS +
+const std::string kStyles =
+    kXmlDeclaration + "<styleSheet xmlns=\"" + kSpreadsheetNs +
     "\"><numFmts count=\"3\">"
     "<numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
     "<numFmt numFmtId=\"165\" formatCode=\"0.00&quot;h&quot;\"/>"
@@ -156,7 +156,7 @@ const std::string STYLES =
     "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
     "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"21\"/></cellXfs></styleSheet>";
 
-const std::string DETAIL_ROWS =
+const std::string kDetailRows =
     "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
     "<c r=\"C1\" t=\"inlineStr\"><is><r><t>内</t></r><r><t>联</t></r><rPh><t>x</t></rPh></is></c>"
     "<c r=\"D1\" t=\"str\"><v>结果</v></c><c r=\"E1\" t=\"d\"><v>2024-01-05T08:00:00</v></c></row>"
@@ -176,7 +176,7 @@ const std::string DETAIL_ROWS =
 TEST(XlsxReader, HandBuiltValueForms) {
   TempDir dir;
   const auto path = dir.path() / "detail.xlsx";
-  write_zip(path, xlsx_members({{{"明细", worksheet_xml(DETAIL_ROWS)}}, SHARED_STRINGS, STYLES}));
+  write_zip(path, xlsx_members({{{"明细", worksheet_xml(kDetailRows)}}, kSharedStrings, kStyles}));
 
   const std::vector<xlsx::Row> expected = {
       {1,
@@ -221,7 +221,7 @@ TEST(XlsxReader, EmptyStringIsAPresentValue) {
   // A title in row 1 and a header row whose second value is an empty string:
   // two values in row 2 make it a pre-header sheet. A cell without a value
   // does not count.
-  const std::string strings = XML_DECLARATION + "<sst xmlns=\"" + S_NS +
+  const std::string strings = kXmlDeclaration + "<sst xmlns=\"" + kSpreadsheetNs +
                               "\"><si><t>姓名</t></si><si><t/></si><si><r><t></t></r></si></sst>";
   const std::string title =
       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名单</t></is></c></row>";
@@ -249,7 +249,7 @@ TEST(XlsxReader, EmptyStringIsAPresentValue) {
     const ParseResult result = parse_document(path);
     EXPECT_EQ(result.text, "S\n名单\n姓名") << c.name;
     EXPECT_EQ(result.layout_warnings,
-              c.present ? std::vector<std::string>{PRE_HEADER} : std::vector<std::string>{})
+              c.present ? std::vector<std::string>{kPreHeader} : std::vector<std::string>{})
         << c.name;
   }
 }
@@ -282,7 +282,8 @@ TEST(XlsxReader, SheetsComeFromTheWorkbookInItsOrder) {
   TempDir dir;
   const auto path = dir.path() / "order.xlsx";
   const std::string workbook =
-      XML_DECLARATION + "<workbook xmlns=\"" + S_NS + "\" xmlns:r=\"" + testing::R_NS +
+      kXmlDeclaration + "<workbook xmlns=\"" + kSpreadsheetNs + "\" xmlns:r=\"" +
+      testing::kOfficeRelationshipsNs +
       "\"><sheets><sheet name=\"图表\" sheetId=\"3\" r:id=\"rId3\"/>"
       "<sheet name=\"乙\" sheetId=\"2\" r:id=\"rId2\"/>"
       "<sheet name=\"甲\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
@@ -309,8 +310,8 @@ TEST(XlsxReader, SheetEntriesWithoutARelationshipAreSkipped) {
   // Excel writes a macro sheet's entry with an empty or dangling r:id.
   TempDir dir;
   const auto path = dir.path() / "macro.xlsx";
-  const std::string workbook = XML_DECLARATION + "<workbook xmlns=\"" + S_NS + "\" xmlns:r=\"" +
-                               testing::R_NS +
+  const std::string workbook = kXmlDeclaration + "<workbook xmlns=\"" + kSpreadsheetNs +
+                               "\" xmlns:r=\"" + testing::kOfficeRelationshipsNs +
                                "\"><sheets><sheet name=\"宏1\" sheetId=\"1\" r:id=\"\"/>"
                                "<sheet name=\"数据\" sheetId=\"2\" r:id=\"rId1\"/>"
                                "<sheet name=\"宏2\" sheetId=\"3\" r:id=\"rId7\"/>"
@@ -342,7 +343,7 @@ TEST(XlsxReader, MergeScanFollowsMemberNamesAndReadBoundaries) {
   write_zip(lower, xlsx_members({{{"S", worksheet_xml(rows, merges)}}}));
   write_zip(upper,
             xlsx_members({{{"S", worksheet_xml(rows, merges), "xl/worksheets/Sheet1.xml"}}}));
-  EXPECT_EQ(parse_document(lower).layout_warnings, std::vector<std::string>{MULTI_ROW_HEADER});
+  EXPECT_EQ(parse_document(lower).layout_warnings, std::vector<std::string>{kMultiRowHeader});
   EXPECT_EQ(parse_document(upper).layout_warnings, std::vector<std::string>{});
 
   // A merge whose text straddles the 64 KiB read boundary still counts.
@@ -357,7 +358,7 @@ TEST(XlsxReader, MergeScanFollowsMemberNamesAndReadBoundaries) {
     ASSERT_GT(start + 22, 65536u);
     const auto path = dir.path() / ("boundary" + std::to_string(shift) + ".xlsx");
     write_zip(path, xlsx_members({{{"S", xml}}}));
-    EXPECT_EQ(parse_document(path).layout_warnings, std::vector<std::string>{MULTI_ROW_HEADER})
+    EXPECT_EQ(parse_document(path).layout_warnings, std::vector<std::string>{kMultiRowHeader})
         << shift;
   }
 }
@@ -370,7 +371,8 @@ TEST(XlsxReader, ZipBombSheetIsStreamed) {
   auto members = xlsx_members({{{"Sheet1", ""}}});
   for (auto& member : members) {
     if (member.name == "xl/worksheets/sheet1.xml") {
-      member = {member.name, XML_DECLARATION + "<worksheet xmlns=\"" + S_NS + "\"><sheetData>",
+      member = {member.name,
+                kXmlDeclaration + "<worksheet xmlns=\"" + kSpreadsheetNs + "\"><sheetData>",
                 "<row/><row/><row/><row/><row/><row/><row/><row/>", 1u << 16,
                 "<row><c t=\"inlineStr\"><is><t>末行</t></is></c></row></sheetData></worksheet>"};
     }
@@ -391,7 +393,7 @@ TEST(XlsxReader, ZipBombSheetIsStreamed) {
       xlsx_members({{{"S", worksheet_xml("<row><c t=\"s\"><v>1</v></c></row>")}}, "placeholder"});
   for (auto& member : strings_members) {
     if (member.name == "xl/sharedStrings.xml") {
-      member = {member.name, XML_DECLARATION + "<sst xmlns=\"" + S_NS + "\">",
+      member = {member.name, kXmlDeclaration + "<sst xmlns=\"" + kSpreadsheetNs + "\">",
                 "<si><t>填充</t></si>", 1u << 21, "</sst>"};
     }
   }
@@ -407,11 +409,12 @@ TEST(XlsxReader, OneLongSharedStringInEveryCellIsRefused) {
   auto members = xlsx_members({{{"S", ""}}, "placeholder"});
   for (auto& member : members) {
     if (member.name == "xl/worksheets/sheet1.xml") {
-      member = {member.name, XML_DECLARATION + "<worksheet xmlns=\"" + S_NS + "\"><sheetData><row>",
+      member = {member.name,
+                kXmlDeclaration + "<worksheet xmlns=\"" + kSpreadsheetNs + "\"><sheetData><row>",
                 "<c t=\"s\"><v>0</v></c>", 200, "</row></sheetData></worksheet>"};
     } else if (member.name == "xl/sharedStrings.xml") {
-      member = {member.name, XML_DECLARATION + "<sst xmlns=\"" + S_NS + "\"><si><t>", "长",
-                1u << 19, "</t></si></sst>"};
+      member = {member.name, kXmlDeclaration + "<sst xmlns=\"" + kSpreadsheetNs + "\"><si><t>",
+                "长", 1u << 19, "</t></si></sst>"};
     }
   }
   write_zip(path, members);
@@ -441,9 +444,10 @@ TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
       {"no-workbook-relationships", without("xl/_rels/workbook.xml.rels"),
        "文件可能损坏或格式异常（KeyError）"},
       {"no-sheet", without("xl/worksheets/sheet1.xml"), "文件可能损坏或格式异常（KeyError）"},
-      {"doctype", with("<!DOCTYPE worksheet><worksheet xmlns=\"" + S_NS + "\"/>"),
+      {"doctype", with("<!DOCTYPE worksheet><worksheet xmlns=\"" + kSpreadsheetNs + "\"/>"),
        "文件可能损坏或格式异常（XmlSyntaxError）"},
-      {"malformed", with("<worksheet xmlns=\"" + S_NS + "\"><sheetData><row></sheetData>"),
+      {"malformed",
+       with("<worksheet xmlns=\"" + kSpreadsheetNs + "\"><sheetData><row></sheetData>"),
        "文件可能损坏或格式异常（XmlSyntaxError）"},
       {"missing-shared-string", with(worksheet_xml("<row><c t=\"s\"><v>5</v></c></row>")),
        "文件可能损坏或格式异常（ValueError）"},
@@ -453,7 +457,7 @@ TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
        "文件可能损坏或格式异常（KeyError）"},
       {"bad-number", with(worksheet_xml("<row><c><v>12abc</v></c></row>")), invalid_value},
       {"bad-reference", with(worksheet_xml("<row><c r=\"1A\"><v>1</v></c></row>")), invalid_value},
-      {"not-a-worksheet", with(XML_DECLARATION + "<chartsheet xmlns=\"" + S_NS + "\"/>"),
+      {"not-a-worksheet", with(kXmlDeclaration + "<chartsheet xmlns=\"" + kSpreadsheetNs + "\"/>"),
        invalid_value},
       {"word-document", testing::docx_members("<w:p/>"), invalid_value},
       // Read once per sheet, one part could be read without end.

@@ -215,10 +215,10 @@ int64_t saturating_row(const std::string& digits) {
 }
 
 std::vector<MergeRows> scan_with_regex(const std::string& bytes) {
-  static const std::regex pattern(
+  static const std::regex kPattern(
       "<mergeCell[ \\t\\n\\v\\f\\r]+ref=\"([A-Z]+)([0-9]+):([A-Z]+)([0-9]+)\"");
   std::vector<MergeRows> found;
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), pattern);
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), kPattern);
        it != std::sregex_iterator(); ++it) {
     found.push_back(MergeRows{saturating_row((*it)[2]), saturating_row((*it)[4])});
   }

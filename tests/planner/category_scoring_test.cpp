@@ -17,13 +17,13 @@ namespace {
 
 using testing::file_input;
 
-constexpr std::string_view IT = "IT系统与运维知识库";
-constexpr std::string_view SALES = "销售与客户服务知识库";
-constexpr std::string_view PRODUCT = "产品与解决方案知识库";
-constexpr std::string_view POLICY = "公司制度与管理知识库";
-constexpr std::string_view MARKETS = "财经与金融知识库";
-constexpr std::string_view FINANCE = "财务与经营知识库";
-constexpr std::string_view LEGAL = "合同与法务知识库";
+constexpr std::string_view kIt = "IT系统与运维知识库";
+constexpr std::string_view kSales = "销售与客户服务知识库";
+constexpr std::string_view kProduct = "产品与解决方案知识库";
+constexpr std::string_view kPolicy = "公司制度与管理知识库";
+constexpr std::string_view kMarkets = "财经与金融知识库";
+constexpr std::string_view kFinance = "财务与经营知识库";
+constexpr std::string_view kLegal = "合同与法务知识库";
 
 // The non-zero scores of `item`, by category name.
 std::map<std::string, int> nonzero_scores(const analyzers::AnalysisInput& item) {
@@ -47,11 +47,11 @@ TEST(CategoryScoringTest, WorkedExample) {
   ASSERT_EQ(scores.size(), CATEGORIES.size());
   for (size_t c = 0; c < CATEGORIES.size(); ++c) {
     EXPECT_EQ(scores[c].first, CATEGORIES[c].name);
-    const int expected = CATEGORIES[c].name == SALES ? 40 : CATEGORIES[c].name == PRODUCT ? 1 : 0;
+    const int expected = CATEGORIES[c].name == kSales ? 40 : CATEGORIES[c].name == kProduct ? 1 : 0;
     EXPECT_EQ(scores[c].second, expected) << scores[c].first;
   }
-  EXPECT_EQ(choose_category(item), SALES);
-  EXPECT_EQ(specialize_category(item, SALES), SALES);
+  EXPECT_EQ(choose_category(item), kSales);
+  EXPECT_EQ(specialize_category(item, kSales), kSales);
 }
 
 TEST(CategoryScoringTest, ScannedFolderName) {
@@ -116,57 +116,57 @@ TEST(CategoryScoringTest, ScoresAndChoice) {
   const Case cases[] = {
       {"generic root, file at the top: tie below 8",
        file_input("资料", "财经周报.docx"),
-       {{std::string(MARKETS), 5}, {std::string(FINANCE), 5}},
+       {{std::string(kMarkets), 5}, {std::string(kFinance), 5}},
        models::PENDING},
       {"tie at 20 goes to the first name in code-point order",
        file_input("财经", "季度/周报.docx"),
-       {{std::string(MARKETS), 20}, {std::string(FINANCE), 20}},
-       FINANCE},
+       {{std::string(kMarkets), 20}, {std::string(kFinance), 20}},
+       kFinance},
       {"theme and folder text; Git holds no stand-alone IT",
        file_input("资料", "IT/Git使用说明.md"),
-       {{std::string(IT), 28}, {std::string(PRODUCT), 5}},
-       IT},
-      {"full-width IT folder", file_input("资料", "ＩＴ/a.md"), {{std::string(IT), 28}}, IT},
+       {{std::string(kIt), 28}, {std::string(kProduct), 5}},
+       kIt},
+      {"full-width IT folder", file_input("资料", "ＩＴ/a.md"), {{std::string(kIt), 28}}, kIt},
       {"ITEM is not IT", file_input("资料", "ITEM/edit.md"), {}, models::PENDING},
       {"generic first-level folder is the theme, left out of the folder text",
        file_input("共享资料", "文档/会议纪要.docx"),
-       {{std::string(POLICY), 5}},
-       POLICY},
+       {{std::string(kPolicy), 5}},
+       kPolicy},
       {"generic folders deeper down are left out of the folder text",
        file_input("项目甲", "资料/报价/清单.docx"),
-       {{std::string(SALES), 8}},
-       SALES},
+       {{std::string(kSales), 8}},
+       kSales},
       {"folders above the scanned folder do not count",
        file_input("合同/项目甲", "清单.docx"),
        {},
        models::PENDING},
       {"three body keywords",
        file_input("资料", "a.txt", "合同、协议和法务"),
-       {{std::string(LEGAL), 3}},
-       LEGAL},
+       {{std::string(kLegal), 3}},
+       kLegal},
       {"two body keywords",
        file_input("资料", "a.txt", "合同和协议"),
-       {{std::string(LEGAL), 2}},
+       {{std::string(kLegal), 2}},
        models::PENDING},
       {"body capped at 5",
        file_input("资料", "a.txt", many_legal),
-       {{std::string(LEGAL), 5}},
-       LEGAL},
+       {{std::string(kLegal), 5}},
+       kLegal},
       {"nested keywords in a name",
        file_input("资料", "销售话术.docx"),
-       {{std::string(SALES), 10}},
-       SALES},
+       {{std::string(kSales), 10}},
+       kSales},
       {"a repeated keyword counts once",
        file_input("资料", "a.txt", "合同合同合同合同"),
-       {{std::string(LEGAL), 1}},
+       {{std::string(kLegal), 1}},
        models::PENDING},
       {"tie at 8 decided by name",
        file_input("项目甲", "合同会议/a.docx"),
-       {{std::string(POLICY), 8}, {std::string(LEGAL), 8}},
-       POLICY},
+       {{std::string(kPolicy), 8}, {std::string(kLegal), 8}},
+       kPolicy},
       {"tie at 7 stays pending",
        file_input("项目甲", "合同会议.docx", "协议 公文 法务 印章"),
-       {{std::string(POLICY), 7}, {std::string(LEGAL), 7}},
+       {{std::string(kPolicy), 7}, {std::string(kLegal), 7}},
        models::PENDING},
       {"no texts at all", file_input("资料", "a"), {}, models::PENDING},
   };
@@ -181,7 +181,7 @@ TEST(CategoryScoringTest, OnlyTheFirst50000CodePointsOfTheBodyCount) {
   const analyzers::AnalysisInput inside =
       file_input("资料", "a.txt", repeated("字", 49998) + "合同");
   const analyzers::AnalysisInput cut = file_input("资料", "a.txt", repeated("字", 49999) + "合同");
-  EXPECT_EQ(nonzero_scores(inside), (std::map<std::string, int>{{std::string(LEGAL), 1}}));
+  EXPECT_EQ(nonzero_scores(inside), (std::map<std::string, int>{{std::string(kLegal), 1}}));
   EXPECT_EQ(nonzero_scores(cut), (std::map<std::string, int>{}));
 }
 
@@ -192,15 +192,15 @@ TEST(CategoryScoringTest, Specialization) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {file_input("华东经销商服务", "a.docx"), SALES, DEALER_CATEGORY},
-      {file_input("门店销售助手资料", "a.docx"), SALES, STORE_ASSISTANT_CATEGORY},
-      {file_input("经销商销售助手", "a.docx"), SALES, DEALER_CATEGORY},
-      {file_input("资料", "经销商/a.docx"), SALES, DEALER_CATEGORY},
+      {file_input("华东经销商服务", "a.docx"), kSales, kDealerCategory},
+      {file_input("门店销售助手资料", "a.docx"), kSales, kStoreAssistantCategory},
+      {file_input("经销商销售助手", "a.docx"), kSales, kDealerCategory},
+      {file_input("资料", "经销商/a.docx"), kSales, kDealerCategory},
       // Only the theme folder decides.
-      {file_input("销售中心", "经销商/经销商政策.docx", "经销商"), SALES, SALES},
-      {file_input("资料", "客户/经销商/a.docx"), SALES, SALES},
+      {file_input("销售中心", "经销商/经销商政策.docx", "经销商"), kSales, kSales},
+      {file_input("资料", "客户/经销商/a.docx"), kSales, kSales},
       // Other names pass unchanged.
-      {file_input("华东经销商服务", "a.docx"), IT, IT},
+      {file_input("华东经销商服务", "a.docx"), kIt, kIt},
       {file_input("华东经销商服务", "a.docx"), models::PENDING, models::PENDING},
   };
   for (const Case& c : cases) {
@@ -210,7 +210,7 @@ TEST(CategoryScoringTest, Specialization) {
   // A file under a dealer folder scores for sales through the keyword
   // "经销商" and then narrows.
   const analyzers::AnalysisInput dealer = file_input("华东经销商服务", "a.docx");
-  EXPECT_EQ(specialize_category(dealer, choose_category(dealer)), DEALER_CATEGORY);
+  EXPECT_EQ(specialize_category(dealer, choose_category(dealer)), kDealerCategory);
 }
 
 }  // namespace

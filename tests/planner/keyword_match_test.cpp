@@ -72,11 +72,11 @@ TEST(KeywordScoreTest, CountsEachDistinctKeywordOnce) {
     int expected;
   };
   const Case cases[] = {
-      {"销售话术", category_keywords::SALES, 5, 10},  // "销售话术" and "销售"
-      {"客户客户客户", category_keywords::SALES, 1, 1},
-      {"客户报价产品", category_keywords::SALES, 1, 2},
+      {"销售话术", category_keywords::kSales, 5, 10},  // "销售话术" and "销售"
+      {"客户客户客户", category_keywords::kSales, 1, 1},
+      {"客户报价产品", category_keywords::kSales, 1, 2},
       {"IT", it_twice, 8, 8},
-      {"", category_keywords::SALES, 20, 0},
+      {"", category_keywords::kSales, 20, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyword_score(c.text, c.keywords, c.weight), c.expected) << c.text;

@@ -20,29 +20,29 @@ using testing::file_input;
 // Under the generic scanned folder "资料", a file in one of these first-level
 // folders is assigned to the category named beside it; a file at the top
 // ("") is pending.
-constexpr std::string_view IT = "运维";          // IT系统与运维知识库
-constexpr std::string_view STAFF = "考勤";       // 员工办事知识库
-constexpr std::string_view SALES = "报价";       // 销售与客户服务知识库
-constexpr std::string_view PRODUCT = "研发";     // 产品与解决方案知识库
-constexpr std::string_view OPERATIONS = "仓储";  // 生产与操作规范知识库
-constexpr std::string_view POLICY = "公文";      // 公司制度与管理知识库
-constexpr std::string_view MARKETS = "股票";     // 财经与金融知识库
-constexpr std::string_view FINANCE = "预算";     // 财务与经营知识库
-constexpr std::string_view LEGAL = "诉讼";       // 合同与法务知识库
-constexpr std::string_view DEALER = "经销商";    // 经销商与客户服务知识库
-constexpr std::string_view TOP{};                // PENDING
+constexpr std::string_view kIt = "运维";          // IT系统与运维知识库
+constexpr std::string_view kStaff = "考勤";       // 员工办事知识库
+constexpr std::string_view kSales = "报价";       // 销售与客户服务知识库
+constexpr std::string_view kProduct = "研发";     // 产品与解决方案知识库
+constexpr std::string_view kOperations = "仓储";  // 生产与操作规范知识库
+constexpr std::string_view kPolicy = "公文";      // 公司制度与管理知识库
+constexpr std::string_view kMarkets = "股票";     // 财经与金融知识库
+constexpr std::string_view kFinance = "预算";     // 财务与经营知识库
+constexpr std::string_view kLegal = "诉讼";       // 合同与法务知识库
+constexpr std::string_view kDealer = "经销商";    // 经销商与客户服务知识库
+constexpr std::string_view kTop{};                // PENDING
 
 std::string name_of(std::string_view folder) {
-  if (folder == IT) return "IT系统与运维知识库";
-  if (folder == STAFF) return "员工办事知识库";
-  if (folder == SALES) return "销售与客户服务知识库";
-  if (folder == PRODUCT) return "产品与解决方案知识库";
-  if (folder == OPERATIONS) return "生产与操作规范知识库";
-  if (folder == POLICY) return "公司制度与管理知识库";
-  if (folder == MARKETS) return "财经与金融知识库";
-  if (folder == FINANCE) return "财务与经营知识库";
-  if (folder == LEGAL) return "合同与法务知识库";
-  if (folder == DEALER) return std::string(DEALER_CATEGORY);
+  if (folder == kIt) return "IT系统与运维知识库";
+  if (folder == kStaff) return "员工办事知识库";
+  if (folder == kSales) return "销售与客户服务知识库";
+  if (folder == kProduct) return "产品与解决方案知识库";
+  if (folder == kOperations) return "生产与操作规范知识库";
+  if (folder == kPolicy) return "公司制度与管理知识库";
+  if (folder == kMarkets) return "财经与金融知识库";
+  if (folder == kFinance) return "财务与经营知识库";
+  if (folder == kLegal) return "合同与法务知识库";
+  if (folder == kDealer) return std::string(kDealerCategory);
   return models::PENDING;
 }
 
@@ -87,68 +87,78 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
   };
   const Case cases[] = {
       {"total 10, share 0.9: the single file folds",
-       {{STAFF, 9}, {LEGAL, 1}},
-       {{name_of(STAFF), 10}}},
-      {"total 9: no folding", {{STAFF, 8}, {LEGAL, 1}}, {{name_of(STAFF), 8}, {name_of(LEGAL), 1}}},
-      {"the dominant name need not come first", {{LEGAL, 1}, {STAFF, 9}}, {{name_of(STAFF), 10}}},
+       {{kStaff, 9}, {kLegal, 1}},
+       {{name_of(kStaff), 10}}},
+      {"total 9: no folding",
+       {{kStaff, 8}, {kLegal, 1}},
+       {{name_of(kStaff), 8}, {name_of(kLegal), 1}}},
+      {"the dominant name need not come first",
+       {{kLegal, 1}, {kStaff, 9}},
+       {{name_of(kStaff), 10}}},
       {"total 100, share 0.8: names of at most 3 fold",
-       {{STAFF, 80}, {LEGAL, 3}, {POLICY, 4}, {IT, 13}},
-       {{name_of(STAFF), 83}, {name_of(IT), 13}, {name_of(POLICY), 4}}},
+       {{kStaff, 80}, {kLegal, 3}, {kPolicy, 4}, {kIt, 13}},
+       {{name_of(kStaff), 83}, {name_of(kIt), 13}, {name_of(kPolicy), 4}}},
       {"total 100, share 0.79: nothing folds",
-       {{STAFF, 79}, {LEGAL, 3}, {POLICY, 4}, {IT, 14}},
-       {{name_of(STAFF), 79}, {name_of(IT), 14}, {name_of(POLICY), 4}, {name_of(LEGAL), 3}}},
+       {{kStaff, 79}, {kLegal, 3}, {kPolicy, 4}, {kIt, 14}},
+       {{name_of(kStaff), 79}, {name_of(kIt), 14}, {name_of(kPolicy), 4}, {name_of(kLegal), 3}}},
       {"total 67: tiny limit 2",
-       {{STAFF, 60}, {LEGAL, 2}, {IT, 5}},
-       {{name_of(STAFF), 62}, {name_of(IT), 5}}},
+       {{kStaff, 60}, {kLegal, 2}, {kIt, 5}},
+       {{name_of(kStaff), 62}, {name_of(kIt), 5}}},
       {"total 66: tiny limit 1",
-       {{STAFF, 60}, {LEGAL, 2}, {IT, 4}},
-       {{name_of(STAFF), 60}, {name_of(IT), 4}, {name_of(LEGAL), 2}}},
+       {{kStaff, 60}, {kLegal, 2}, {kIt, 4}},
+       {{name_of(kStaff), 60}, {name_of(kIt), 4}, {name_of(kLegal), 2}}},
       {"pending files never fold",
-       {{STAFF, 9}, {TOP, 5}, {LEGAL, 1}},
-       {{name_of(STAFF), 10}, {models::PENDING, 5}}},
+       {{kStaff, 9}, {kTop, 5}, {kLegal, 1}},
+       {{name_of(kStaff), 10}, {models::PENDING, 5}}},
       {"eight names without a dominant one: the two smallest become pending",
-       {{IT, 8},
-        {STAFF, 7},
-        {SALES, 6},
-        {PRODUCT, 5},
-        {OPERATIONS, 4},
-        {POLICY, 3},
-        {MARKETS, 2},
-        {FINANCE, 1}},
-       {{name_of(IT), 8},
-        {name_of(STAFF), 7},
-        {name_of(SALES), 6},
-        {name_of(PRODUCT), 5},
-        {name_of(OPERATIONS), 4},
-        {name_of(POLICY), 3},
+       {{kIt, 8},
+        {kStaff, 7},
+        {kSales, 6},
+        {kProduct, 5},
+        {kOperations, 4},
+        {kPolicy, 3},
+        {kMarkets, 2},
+        {kFinance, 1}},
+       {{name_of(kIt), 8},
+        {name_of(kStaff), 7},
+        {name_of(kSales), 6},
+        {name_of(kProduct), 5},
+        {name_of(kOperations), 4},
+        {name_of(kPolicy), 3},
         {models::PENDING, 3}}},
       {"a tie for sixth place goes to the earlier first file",
-       {{FINANCE, 1}, {IT, 3}, {STAFF, 3}, {SALES, 3}, {PRODUCT, 3}, {OPERATIONS, 3}, {POLICY, 1}},
-       {{name_of(IT), 3},
-        {name_of(STAFF), 3},
-        {name_of(SALES), 3},
-        {name_of(PRODUCT), 3},
-        {name_of(OPERATIONS), 3},
-        {name_of(FINANCE), 1},
+       {{kFinance, 1},
+        {kIt, 3},
+        {kStaff, 3},
+        {kSales, 3},
+        {kProduct, 3},
+        {kOperations, 3},
+        {kPolicy, 1}},
+       {{name_of(kIt), 3},
+        {name_of(kStaff), 3},
+        {name_of(kSales), 3},
+        {name_of(kProduct), 3},
+        {name_of(kOperations), 3},
+        {name_of(kFinance), 1},
         {models::PENDING, 1}}},
       {"folding runs before the six-at-most rule",
-       {{STAFF, 90},
-        {IT, 1},
-        {SALES, 1},
-        {PRODUCT, 1},
-        {OPERATIONS, 1},
-        {POLICY, 1},
-        {MARKETS, 1},
-        {FINANCE, 1},
-        {LEGAL, 1}},
-       {{name_of(STAFF), 98}}},
+       {{kStaff, 90},
+        {kIt, 1},
+        {kSales, 1},
+        {kProduct, 1},
+        {kOperations, 1},
+        {kPolicy, 1},
+        {kMarkets, 1},
+        {kFinance, 1},
+        {kLegal, 1}},
+       {{name_of(kStaff), 98}}},
       {"the pending group takes its place by size",
-       {{LEGAL, 3}, {TOP, 5}, {STAFF, 10}},
-       {{name_of(STAFF), 10}, {models::PENDING, 5}, {name_of(LEGAL), 3}}},
-      {"all pending", {{TOP, 4}}, {{models::PENDING, 4}}},
+       {{kLegal, 3}, {kTop, 5}, {kStaff, 10}},
+       {{name_of(kStaff), 10}, {models::PENDING, 5}, {name_of(kLegal), 3}}},
+      {"all pending", {{kTop, 4}}, {{models::PENDING, 4}}},
       {"specialised names are names of their own",
-       {{DEALER, 2}, {SALES, 1}},
-       {{name_of(DEALER), 2}, {name_of(SALES), 1}}},
+       {{kDealer, 2}, {kSales, 1}},
+       {{name_of(kDealer), 2}, {name_of(kSales), 1}}},
   };
   for (const Case& c : cases) {
     const std::vector<analyzers::AnalysisInput> inputs = inputs_of(c.batches);
@@ -169,24 +179,24 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
 }
 
 TEST(PlanKnowledgeBasesTest, DemotedFilesShowThePendingName) {
-  const std::vector<analyzers::AnalysisInput> inputs = inputs_of({{IT, 8},
-                                                                  {STAFF, 7},
-                                                                  {SALES, 6},
-                                                                  {PRODUCT, 5},
-                                                                  {OPERATIONS, 4},
-                                                                  {POLICY, 3},
-                                                                  {MARKETS, 2},
-                                                                  {FINANCE, 1}});
+  const std::vector<analyzers::AnalysisInput> inputs = inputs_of({{kIt, 8},
+                                                                  {kStaff, 7},
+                                                                  {kSales, 6},
+                                                                  {kProduct, 5},
+                                                                  {kOperations, 4},
+                                                                  {kPolicy, 3},
+                                                                  {kMarkets, 2},
+                                                                  {kFinance, 1}});
   const PlanningResult result = plan_knowledge_bases(inputs, records_of(inputs));
   for (size_t i = 33; i < 36; ++i) {
     EXPECT_EQ(result.records[i].suggested_knowledge_base, models::PENDING)
         << result.records[i].relative_path;
   }
-  EXPECT_EQ(result.records[32].suggested_knowledge_base, name_of(POLICY));
+  EXPECT_EQ(result.records[32].suggested_knowledge_base, name_of(kPolicy));
 }
 
 TEST(PlanKnowledgeBasesTest, PlansAndRecords) {
-  std::vector<analyzers::AnalysisInput> inputs = inputs_of({{STAFF, 3}, {TOP, 2}, {DEALER, 1}});
+  std::vector<analyzers::AnalysisInput> inputs = inputs_of({{kStaff, 3}, {kTop, 2}, {kDealer, 1}});
   std::vector<models::FileRecord> records = records_of(inputs);
   const std::string_view statuses[] = {models::READY, models::READY, models::NOT_READY,
                                        models::READY, models::READY, models::NEEDS_WORK};
@@ -216,8 +226,8 @@ TEST(PlanKnowledgeBasesTest, PlansAndRecords) {
   EXPECT_EQ(result.plans, expected_plans);
 
   // Copies with only the knowledge base replaced, in the given order.
-  const std::string names[] = {name_of(STAFF),  name_of(STAFF),  name_of(STAFF),
-                               models::PENDING, models::PENDING, name_of(DEALER)};
+  const std::string names[] = {name_of(kStaff), name_of(kStaff), name_of(kStaff),
+                               models::PENDING, models::PENDING, name_of(kDealer)};
   ASSERT_EQ(result.records.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     models::FileRecord expected = records[i];
@@ -232,7 +242,7 @@ TEST(PlanKnowledgeBasesTest, EmptyAndMismatchedLists) {
   EXPECT_TRUE(empty.records.empty());
   EXPECT_TRUE(empty.plans.empty());
 
-  const std::vector<analyzers::AnalysisInput> inputs = inputs_of({{STAFF, 2}});
+  const std::vector<analyzers::AnalysisInput> inputs = inputs_of({{kStaff, 2}});
   const std::vector<models::FileRecord> one_record = {inputs[0].record};
   try {
     plan_knowledge_bases(inputs, one_record);

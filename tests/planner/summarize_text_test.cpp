@@ -26,7 +26,7 @@ std::string repeated(std::string_view piece, size_t times) {
   return out;
 }
 
-const std::string FILLER = "本制度适用于公司全体员工，员工入职后需要参加培训并遵守考勤规定。";
+const std::string kFiller = "本制度适用于公司全体员工，员工入职后需要参加培训并遵守考勤规定。";
 
 // Texts that give every summary value something to find.
 std::vector<std::string> sample_texts() {
@@ -37,8 +37,8 @@ std::vector<std::string> sample_texts() {
       "联系人电话：13812345678。邮箱 hr@example.com, boss@example.cn\n"
       "身份证号 11010519491231002X\n卡号 4111111111111111\n密级：秘密\n  机密★ \n"
       "月薪：8000元\n本合同总金额为人民币100万元\n" +
-          FILLER,
-      repeated("\uFFFD", 5) + "正常文字\x01\x7f" + FILLER,
+          kFiller,
+      repeated("\uFFFD", 5) + "正常文字\x01\x7f" + kFiller,
       // Malformed UTF-8 is read with U+FFFD in place of each bad byte.
       "a\xff\xfe 13812345678 合同",
       // Keywords on both sides of the 50,000-character cut of the body.
@@ -60,7 +60,7 @@ TEST(SummarizeText, AgreesWithTheFullTextFunctions) {
         << shown;
     EXPECT_EQ(summary.normalized_text_hash, analyzers::normalized_text_hash(text)) << shown;
     const std::string_view body_start =
-        std::string_view(text).substr(0, text::byte_offset(text, BODY_SCAN_LENGTH));
+        std::string_view(text).substr(0, text::byte_offset(text, kBodyScanLength));
     for (size_t c = 0; c < CATEGORIES.size(); ++c) {
       EXPECT_EQ(summary.body_keyword_counts[c],
                 keyword_score(body_start, CATEGORIES[c].keywords, 1))

@@ -9,10 +9,10 @@ namespace quorvane::report {
 namespace {
 
 TEST(FormatSize, UnitBoundariesAndRounding) {
-  constexpr int64_t KB = 1024;
-  constexpr int64_t MB = KB * 1024;
-  constexpr int64_t GB = MB * 1024;
-  constexpr int64_t TB = GB * 1024;
+  constexpr int64_t kKb = 1024;
+  constexpr int64_t MB = kKb * 1024;
+  constexpr int64_t kGb = MB * 1024;
+  constexpr int64_t kTb = kGb * 1024;
   struct Case {
     int64_t bytes;
     const char* expected;
@@ -25,10 +25,10 @@ TEST(FormatSize, UnitBoundariesAndRounding) {
       {1048575, "1024.0 KB"},  // the unit is chosen before rounding
       {MB, "1.0 MB"},
       {5 * MB + MB / 4, "5.2 MB"},  // 5.25 is exact in binary; rounds to even
-      {GB, "1.0 GB"},
-      {TB, "1.0 TB"},
-      {1024 * TB, "1024.0 TB"},  // no unit beyond TB
-      {3 * 1024 * TB, "3072.0 TB"},
+      {kGb, "1.0 GB"},
+      {kTb, "1.0 TB"},
+      {1024 * kTb, "1024.0 TB"},  // no unit beyond TB
+      {3 * 1024 * kTb, "3072.0 TB"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_size(c.bytes), c.expected) << c.bytes;
 }

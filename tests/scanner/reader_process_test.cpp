@@ -35,7 +35,7 @@ constexpr int kSlowdown = 4;
 constexpr int kSlowdown = 1;
 #endif
 
-const fs::path TESTING_READER = fs::path(QUORVANE_BINARY_DIR) / "quorvane_reader_testing";
+const fs::path kTestingReader = fs::path(QUORVANE_BINARY_DIR) / "quorvane_reader_testing";
 
 // The processes whose parent is `parent` (Linux).
 std::vector<pid_t> children_of(pid_t parent) {
@@ -84,21 +84,21 @@ TEST(ReaderProtocol, RoundTrips) {
   reading.summary.body_keyword_counts[8] = 3;
   const std::string reply = encode_reply(reading);
   const uint64_t length =
-      decode_header(std::string_view(reply).substr(0, FRAME_HEADER_SIZE), FrameKind::kReply);
-  ASSERT_EQ(length, reply.size() - FRAME_HEADER_SIZE);
-  EXPECT_EQ(decode_reply(std::string_view(reply).substr(FRAME_HEADER_SIZE)), reading);
+      decode_header(std::string_view(reply).substr(0, kFrameHeaderSize), FrameKind::kReply);
+  ASSERT_EQ(length, reply.size() - kFrameHeaderSize);
+  EXPECT_EQ(decode_reply(std::string_view(reply).substr(kFrameHeaderSize)), reading);
 
   const fs::path path = fs::path("/数据/报告 (终稿).pdf");
   const std::string request = encode_request(path);
-  EXPECT_EQ(decode_request(std::string_view(request).substr(FRAME_HEADER_SIZE)), path);
+  EXPECT_EQ(decode_request(std::string_view(request).substr(kFrameHeaderSize)), path);
 }
 
 TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
   FileReading good;
   good.parsed.status = models::DIRECT;
   const std::string reply = encode_reply(good);
-  const std::string header = reply.substr(0, FRAME_HEADER_SIZE);
-  const std::string payload = reply.substr(FRAME_HEADER_SIZE);
+  const std::string header = reply.substr(0, kFrameHeaderSize);
+  const std::string payload = reply.substr(kFrameHeaderSize);
 
   std::string wrong_magic = header;
   wrong_magic[0] = 'X';
@@ -122,10 +122,10 @@ TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
   const std::vector<std::string> payloads = {
       payload.substr(0, payload.size() - 1),  // truncated
       payload + "x",                          // trailing bytes
-      encode_reply(bad_status).substr(FRAME_HEADER_SIZE),
-      encode_reply(negative).substr(FRAME_HEADER_SIZE),
-      encode_reply(negative_count).substr(FRAME_HEADER_SIZE),
-      encode_reply(bad_hash).substr(FRAME_HEADER_SIZE),
+      encode_reply(bad_status).substr(kFrameHeaderSize),
+      encode_reply(negative).substr(kFrameHeaderSize),
+      encode_reply(negative_count).substr(kFrameHeaderSize),
+      encode_reply(bad_hash).substr(kFrameHeaderSize),
       std::string(8, '\xFF'),  // a length beyond the payload
   };
   for (const std::string& p : payloads) EXPECT_THROW(decode_reply(p), ValueError);
@@ -189,7 +189,7 @@ TEST(ReaderProcess, HostileFilesCostOnlyThemselvesInAScan) {
   ASSERT_EQ(result.records.size(), 3u);
   for (const models::FileRecord& record : result.records) {
     if (record.file_name == "嵌套.pdf") {
-      EXPECT_EQ(record.parse_issue, TIMEOUT_ISSUE);
+      EXPECT_EQ(record.parse_issue, kTimeoutIssue);
     } else {
       EXPECT_EQ(record.parse_status, models::DIRECT) << record.file_name;
     }
@@ -210,12 +210,12 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
     const char* name;
     std::string issue;
   } cases[] = {
-      {"a.qvtest-sleep.pdf", TIMEOUT_ISSUE},
-      {"b.qvtest-crash.pdf", CRASH_ISSUE},
-      {"c.qvtest-exit.docx", CRASH_ISSUE},
-      {"d.qvtest-garbage.xlsx", CRASH_ISSUE},
+      {"a.qvtest-sleep.pdf", kTimeoutIssue},
+      {"b.qvtest-crash.pdf", kCrashIssue},
+      {"c.qvtest-exit.docx", kCrashIssue},
+      {"d.qvtest-garbage.xlsx", kCrashIssue},
   };
-  ReaderProcess reader(TESTING_READER, budgets);
+  ReaderProcess reader(kTestingReader, budgets);
   // Other tests may have left this thread's own reader process running.
   const std::vector<pid_t> before = children_of(::getpid());
   for (const auto& c : cases) {
@@ -235,7 +235,7 @@ TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
   TempDir dir;
   ReaderBudgets budgets;
   budgets.memory_bytes = int64_t{512} << 20;
-  ReaderProcess reader(TESTING_READER, budgets);
+  ReaderProcess reader(kTestingReader, budgets);
   const FileReading result = reader.read(dir.write("e.qvtest-hog.pdf", "x"));
   EXPECT_EQ(result.parsed, parsers::special_result("文件读取异常（MemoryError）"));
 #endif
@@ -255,7 +255,7 @@ TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
   const pid_t scanner = ::fork();
   ASSERT_GE(scanner, 0);
   if (scanner == 0) {
-    ReaderProcess reader(TESTING_READER);
+    ReaderProcess reader(kTestingReader);
     reader.read(slow);  // never answers
     std::_Exit(0);
   }

@@ -58,10 +58,10 @@ TEST(FitCellText, KeepsWhatACellCanStoreAndCutsTheRest) {
 }
 
 TEST(FitCellText, CutsAtTheWorksheetLimit) {
-  const std::string exact(MAX_CELL_TEXT, 'a');
+  const std::string exact(kMaxCellText, 'a');
   EXPECT_EQ(fit_cell_text(exact), exact);
-  const std::string fitted = fit_cell_text(std::string(MAX_CELL_TEXT + 10, 'a'));
-  EXPECT_EQ(fitted, std::string(MAX_CELL_TEXT - 1, 'a') + "…");
+  const std::string fitted = fit_cell_text(std::string(kMaxCellText + 10, 'a'));
+  EXPECT_EQ(fitted, std::string(kMaxCellText - 1, 'a') + "…");
 }
 
 TEST(WorksheetTime, KeepsTheWallClockTimeAndDropsTheOffset) {

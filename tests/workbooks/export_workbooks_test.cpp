@@ -44,7 +44,7 @@ std::vector<std::string> leftovers(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name != RECTIFICATION_FILE_NAME && name != INVENTORY_FILE_NAME) names.push_back(name);
+    if (name != kRectificationFileName && name != kInventoryFileName) names.push_back(name);
   }
   return names;
 }
@@ -113,7 +113,7 @@ TEST(ExportWorkbooks, OverlongTextsAreCutToFitNotDropped) {
       if (row.number == 5 && cell.column == 7) issues = cell.text;  // G5
     }
   });
-  EXPECT_TRUE(issues == std::string(MAX_CELL_TEXT - 1, 'x') + "…") << issues.size();
+  EXPECT_TRUE(issues == std::string(kMaxCellText - 1, 'x') + "…") << issues.size();
 }
 
 TEST(ExportWorkbooks, AFileThatDoesNotReopenFailsNamingThePath) {

@@ -125,7 +125,7 @@ std::vector<Relationship> read_relationships(const ZipArchive& archive,
     return {};
   }
   RelationshipsHandler handler(source_part);
-  parse_xml_part(archive, part, handler, MAX_METADATA_PART_BYTES);
+  parse_xml_part(archive, part, handler, kMaxMetadataPartBytes);
   return handler.take();
 }
 

@@ -22,7 +22,7 @@ namespace quorvane::parsers::ooxml {
 
 // Relationship parts and the other small parts held whole in memory are
 // refused beyond this inflated size.
-inline constexpr uint64_t MAX_METADATA_PART_BYTES = 64ull << 20;
+inline constexpr uint64_t kMaxMetadataPartBytes = 64ull << 20;
 
 struct Relationship {
   std::string id;

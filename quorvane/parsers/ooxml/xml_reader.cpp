@@ -34,7 +34,7 @@ struct NamespaceEntry {
 };
 
 // Transitional and strict spellings of the namespaces the readers use.
-constexpr NamespaceEntry NAMESPACES[] = {
+constexpr NamespaceEntry kNamespaces[] = {
     {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", Ns::kSpreadsheet},
     {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", Ns::kWordprocessing},
     {"http://schemas.openxmlformats.org/presentationml/2006/main", Ns::kPresentation},
@@ -51,7 +51,7 @@ constexpr NamespaceEntry NAMESPACES[] = {
 };
 
 Ns namespace_of(std::string_view uri) {
-  for (const NamespaceEntry& entry : NAMESPACES) {
+  for (const NamespaceEntry& entry : kNamespaces) {
     if (entry.uri == uri) {
       return entry.ns;
     }
@@ -206,7 +206,7 @@ struct XmlParseState {
 
   void on_start(const char* raw, const char** attributes) {
     saw_event = true;
-    if (++depth > MAX_XML_DEPTH) {
+    if (++depth > kMaxXmlDepth) {
       fail("XML嵌套层数过多");
       return;
     }
@@ -365,7 +365,7 @@ bool XmlPartParser::advance() {
   // Expat holds an unfinished piece of markup whole; refuse one that keeps
   // growing without ever completing.
   state.bytes_without_event = state.saw_event ? 0 : state.bytes_without_event + n;
-  if (state.bytes_without_event > MAX_XML_TOKEN_BYTES) {
+  if (state.bytes_without_event > kMaxXmlTokenBytes) {
     throw XmlSyntaxError(state.stream.name() + "：XML标记过长");
   }
   state.chunk_bytes =

@@ -12,8 +12,8 @@
 //
 // Refused as damaged, with XmlSyntaxError: malformed XML, any document type
 // declaration (no package part has one; refusing it closes every
-// entity-expansion attack), nesting deeper than `MAX_XML_DEPTH` elements and
-// a single piece of markup longer than `MAX_XML_TOKEN_BYTES`. Handler
+// entity-expansion attack), nesting deeper than `kMaxXmlDepth` elements and
+// a single piece of markup longer than `kMaxXmlTokenBytes`. Handler
 // exceptions pass through unchanged, except that after malformed XML or a
 // ValueError or KeyError from the handler the rest of the member is read
 // (up to 64 MiB): when its checksum does not match, the BadZipFile (or the
@@ -33,8 +33,8 @@
 
 namespace quorvane::parsers::ooxml {
 
-inline constexpr int MAX_XML_DEPTH = 1000;
-inline constexpr uint64_t MAX_XML_TOKEN_BYTES = 32ull << 20;
+inline constexpr int kMaxXmlDepth = 1000;
+inline constexpr uint64_t kMaxXmlTokenBytes = 32ull << 20;
 
 // The namespaces the readers tell apart.
 enum class Ns : uint8_t {

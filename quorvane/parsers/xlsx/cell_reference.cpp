@@ -18,7 +18,7 @@ std::optional<int64_t> column_number(std::string_view letters) {
     }
     column = column * 26 + digit;
   }
-  if (column > MAX_COLUMN) return std::nullopt;
+  if (column > kMaxColumn) return std::nullopt;
   return column;
 }
 
@@ -49,7 +49,7 @@ std::optional<CellPosition> parse_cell_reference(std::string_view reference) {
     if (c < '0' || c > '9') return std::nullopt;
     row = row * 10 + (c - '0');
   }
-  if (row > MAX_ROW) return std::nullopt;
+  if (row > kMaxRow) return std::nullopt;
   return CellPosition{row, *column};
 }
 

@@ -11,8 +11,8 @@
 namespace quorvane::parsers::xlsx {
 
 // The largest column (XFD) and row a worksheet has.
-inline constexpr int64_t MAX_COLUMN = 16384;
-inline constexpr int64_t MAX_ROW = 1048576;
+inline constexpr int64_t kMaxColumn = 16384;
+inline constexpr int64_t kMaxRow = 1048576;
 
 struct CellPosition {
   int64_t row = 0;     // 1-based

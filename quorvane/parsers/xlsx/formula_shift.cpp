@@ -54,7 +54,7 @@ std::optional<int64_t> row_number(std::string_view digits) {
   if (digits.empty() || digits.size() > 7) return std::nullopt;
   int64_t row = 0;
   for (const char c : digits) row = row * 10 + (c - '0');
-  if (row < 1 || row > MAX_ROW) return std::nullopt;
+  if (row < 1 || row > kMaxRow) return std::nullopt;
   return row;
 }
 
@@ -64,7 +64,7 @@ std::optional<std::string> move_column(const Part& part, int64_t columns) {
   if (!column) return std::nullopt;
   if (part.absolute) return "$" + std::string(part.text);
   const int64_t moved = *column + columns;
-  if (moved < 1 || moved > MAX_COLUMN) return std::nullopt;
+  if (moved < 1 || moved > kMaxColumn) return std::nullopt;
   return column_letters(moved);
 }
 
@@ -73,7 +73,7 @@ std::optional<std::string> move_row(const Part& part, int64_t rows) {
   if (!row) return std::nullopt;
   if (part.absolute) return "$" + std::string(part.text);
   const int64_t moved = *row + rows;
-  if (moved < 1 || moved > MAX_ROW) return std::nullopt;
+  if (moved < 1 || moved > kMaxRow) return std::nullopt;
   return std::to_string(moved);
 }
 

@@ -11,7 +11,7 @@ struct BuiltinRange {
 };
 
 // Built-in format ids that are not plain numbers, read in order.
-constexpr BuiltinRange BUILTIN_FORMATS[] = {
+constexpr BuiltinRange kBuiltinFormats[] = {
     {14, 22, NumberFormatKind::kDateTime}, {27, 36, NumberFormatKind::kDateTime},
     {45, 45, NumberFormatKind::kDateTime}, {46, 46, NumberFormatKind::kDuration},
     {47, 47, NumberFormatKind::kDateTime}, {50, 58, NumberFormatKind::kDateTime},
@@ -34,7 +34,7 @@ bool is_elapsed_bracket(std::string_view inside) {
 }  // namespace
 
 NumberFormatKind builtin_format_kind(int64_t id) {
-  for (const BuiltinRange& range : BUILTIN_FORMATS) {
+  for (const BuiltinRange& range : kBuiltinFormats) {
     if (id >= range.first && id <= range.last) return range.kind;
   }
   return NumberFormatKind::kNumber;

@@ -82,7 +82,7 @@ Workbook::Workbook(const std::filesystem::path& path) : package_(std::make_uniqu
   const ooxml::ZipArchive& archive = package_->archive;
   const std::string workbook_part = ooxml::main_part_name(archive);
   WorkbookHandler handler;
-  ooxml::parse_xml_part(archive, workbook_part, handler, ooxml::MAX_METADATA_PART_BYTES);
+  ooxml::parse_xml_part(archive, workbook_part, handler, ooxml::kMaxMetadataPartBytes);
   date1904_ = handler.date1904;
 
   const std::vector<ooxml::Relationship> relationships =

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/text_collector.h"
 #include "quorvane/parsers/ooxml/xml_reader.h"
+#include "quorvane/parsers/text_collector.h"
 #include "quorvane/parsers/xlsx/cell_reference.h"
 #include "quorvane/parsers/xlsx/formula_shift.h"
 #include "quorvane/parsers/xlsx/value_text.h"
@@ -137,7 +137,7 @@ class WorksheetHandler : public ooxml::XmlHandler {
     int64_t number = last_row_ + 1;
     if (const auto r = attributes.get(ooxml::Ns::kNone, "r")) {
       const std::optional<int64_t> given = parse_count(*r);
-      if (!given || *given < 1 || *given > MAX_ROW) {
+      if (!given || *given < 1 || *given > kMaxRow) {
         throw ValueError("行号无效：" + std::string(*r));
       }
       number = std::max(*given, last_row_ + 1);
