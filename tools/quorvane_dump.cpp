@@ -11,7 +11,6 @@
 // failure.
 
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>

@@ -50,16 +50,6 @@ class Sha256 {
   std::unique_ptr<EVP_MD_CTX, Free> context_;
 };
 
-}  // namespace
-
-std::string sha256_hex(std::string_view bytes) {
-  Sha256 sha;
-  sha.update(bytes.data(), bytes.size());
-  return sha.hex_digest();
-}
-
-namespace {
-
 // Adds the bytes of `folded` that are not white space to `sha`; true when
 // there were any.
 bool hash_without_space(Sha256& sha, std::string_view folded) {

@@ -23,9 +23,6 @@ std::string normalized_text_hash(std::string_view text);
 // file cannot be opened or read.
 std::string binary_hash(const std::filesystem::path& path);
 
-// SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
-
 }  // namespace quorvane::analyzers
 
 #endif  // QUORVANE_ANALYZERS_CONTENT_HASHES_H_

@@ -1,6 +1,5 @@
 #include "quorvane/analyzers/version_groups.h"
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>

@@ -112,8 +112,6 @@ class QuorvaneApp {
     return rectification_path_;
   }
   const std::optional<std::filesystem::path>& inventory_path() const { return inventory_path_; }
-  // The family every text of the window is drawn in.
-  const std::string& font_family() const { return font_family_; }
 
   // Called on the window thread after every run of the message pump; used
   // to measure how regularly the pump runs while a scan keeps the cores busy.

@@ -1,7 +1,5 @@
 #include "quorvane/models/file_record.h"
 
-#include <cstdio>
-
 #include "quorvane/calendar/civil.h"
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"

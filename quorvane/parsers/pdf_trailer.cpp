@@ -1,7 +1,6 @@
 #include "quorvane/parsers/pdf_trailer.h"
 
 #include <algorithm>
-#include <string>
 
 namespace quorvane::parsers {
 
@@ -49,7 +48,6 @@ class Budget {
     left_ -= n;
     return true;
   }
-  bool spent() const { return left_ == 0; }
 
  private:
   size_t left_;

@@ -3,7 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <algorithm>
 #include <new>
 
 #include "quorvane/errors.h"
@@ -116,39 +115,15 @@ Pattern::Pattern(std::string_view source, const PatternOptions& options)
   if (engine_->context == nullptr) throw std::bad_alloc();
   pcre2_jit_stack_assign(engine_->context, thread_jit_stack, nullptr);
   if (o.match_limit != 0) pcre2_set_match_limit(engine_->context, o.match_limit);
-  if (o.depth_limit != 0) pcre2_set_depth_limit(engine_->context, o.depth_limit);
 }
 
 Pattern::~Pattern() = default;
 Pattern::Pattern(Pattern&&) noexcept = default;
 Pattern& Pattern::operator=(Pattern&&) noexcept = default;
 
-std::optional<Match> Pattern::search(std::string_view text, size_t from, Utf8 check) const {
-  if (from > text.size()) return std::nullopt;
-  MatchData data(engine_->code);
-  if (!engine_->match(text, from, check_flag(check), data.data)) return std::nullopt;
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.data);
-  const uint32_t pairs = pcre2_get_ovector_count(data.data);
-  Match m;
-  m.span = {ovector[0], ovector[1]};
-  for (uint32_t g = 1; g < pairs; ++g) {
-    if (ovector[2 * g] == PCRE2_UNSET) {
-      m.groups.emplace_back(std::nullopt);
-    } else {
-      m.groups.emplace_back(Span{ovector[2 * g], ovector[2 * g + 1]});
-    }
-  }
-  return m;
-}
-
 bool Pattern::contains(std::string_view text, Utf8 check) const {
   MatchData data(engine_->code);
   return engine_->match(text, 0, check_flag(check), data.data);
-}
-
-bool Pattern::full_match(std::string_view text) const {
-  MatchData data(engine_->code);
-  return engine_->match(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data.data);
 }
 
 size_t Pattern::count(std::string_view text, Utf8 check) const {
@@ -231,31 +206,6 @@ std::optional<Span> MatchCursor::group(int number) const {
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   if (ovector[2 * number] == PCRE2_UNSET) return std::nullopt;
   return Span{ovector[2 * number], ovector[2 * number + 1]};
-}
-
-Span MatchCursor::code_point_span() {
-  const size_t begin = to_code_points(span_.begin);
-  return {begin, to_code_points(span_.end)};
-}
-
-size_t MatchCursor::to_code_points(size_t byte_offset) {
-  if (byte_offset < counted_bytes_) {
-    counted_bytes_ = 0;
-    counted_code_points_ = 0;
-  }
-  counted_code_points_ +=
-      code_point_offset(text_.substr(counted_bytes_), byte_offset - counted_bytes_);
-  counted_bytes_ = byte_offset;
-  return counted_code_points_;
-}
-
-size_t code_point_offset(std::string_view text, size_t byte_offset) {
-  size_t n = 0;
-  const size_t end = std::min(byte_offset, text.size());
-  for (size_t i = 0; i < end; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
-  }
-  return n;
 }
 
 }  // namespace quorvane::pattern

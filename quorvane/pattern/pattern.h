@@ -26,10 +26,9 @@
 // `\w`, `\b`, `\p{..}`, `\N{..}` and flags inside the pattern (other than a
 // leading `(?imsx)`) are refused rather than given a meaning that might differ.
 //
-// Text is valid UTF-8 and every position is a byte offset into it, unless a
-// function says it counts code points. A `bytes` pattern matches raw bytes
-// instead: `\d` is [0-9], `\s` the six ASCII white-space bytes, case only
-// ASCII.
+// Text is valid UTF-8 and every position is a byte offset into it. A `bytes`
+// pattern matches raw bytes instead: `\d` is [0-9], `\s` the six ASCII
+// white-space bytes, case only ASCII.
 //
 // Counting and iteration take non-overlapping matches from left to right: the
 // next search starts where the previous match ended; after an empty match a
@@ -49,7 +48,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quorvane::pattern {
 
@@ -60,12 +58,11 @@ struct PatternOptions {
   bool verbose = false;      // (?x): white space and #-comments outside brackets are ignored
   bool bytes = false;        // match raw bytes rather than UTF-8 text
 
-  // Engine resource limits for one search; 0 keeps the engine's defaults
+  // The engine's resource limit for one search; 0 keeps its default
   // (ten million backtracking steps). Stepping back over a run of characters
   // counts one step per character, so a linear pattern that may step back
   // over runs of tens of millions of characters needs a higher match_limit.
   uint32_t match_limit = 0;
-  uint32_t depth_limit = 0;
 };
 
 // A pattern as written, with its options: the form in which constant tables
@@ -89,15 +86,6 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
-struct Match {
-  Span span;
-  // Capture groups 1..n in pattern order; nullopt for a group that took no
-  // part in the match.
-  std::vector<std::optional<Span>> groups;
-
-  bool operator==(const Match&) const = default;
-};
-
 class Pattern {
  public:
   // Compiles `source`. Throws ValueError when the pattern is malformed or
@@ -112,16 +100,8 @@ class Pattern {
 
   const std::string& source() const { return source_; }
 
-  // The leftmost match starting at or after byte `from` (look-behind sees the
-  // text before `from`), or nullopt.
-  std::optional<Match> search(std::string_view text, size_t from = 0,
-                              Utf8 check = Utf8::kCheck) const;
-
   // True when the pattern matches somewhere in `text`.
   bool contains(std::string_view text, Utf8 check = Utf8::kCheck) const;
-
-  // True when the pattern matches the whole of `text`.
-  bool full_match(std::string_view text) const;
 
   // The number of non-overlapping matches in `text`.
   size_t count(std::string_view text, Utf8 check = Utf8::kCheck) const;
@@ -154,13 +134,7 @@ class MatchCursor {
   Span span() const { return span_; }
   std::optional<Span> group(int number) const;
 
-  // The current match in code points. Positions are counted on from the
-  // previous call, so walking all matches costs one pass over the text.
-  Span code_point_span();
-
  private:
-  size_t to_code_points(size_t byte_offset);
-
   const Pattern& pattern_;
   std::string_view text_;
   struct State;
@@ -169,12 +143,7 @@ class MatchCursor {
   size_t next_start_ = 0;
   bool after_empty_ = false;
   bool done_ = false;
-  size_t counted_bytes_ = 0;
-  size_t counted_code_points_ = 0;
 };
-
-// The number of code points in the first `byte_offset` bytes of UTF-8 `text`.
-size_t code_point_offset(std::string_view text, size_t byte_offset);
 
 }  // namespace quorvane::pattern
 

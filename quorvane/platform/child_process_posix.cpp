@@ -14,7 +14,6 @@
 #endif
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #include "quorvane/platform/child_process.h"

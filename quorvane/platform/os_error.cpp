@@ -29,8 +29,4 @@ void throw_os_error_message(std::error_code code, const std::string& message) {
   throw OSError(message);
 }
 
-void throw_filesystem_error(const std::filesystem::filesystem_error& error) {
-  throw_os_error(error.code(), error.path1());
-}
-
 }  // namespace quorvane::platform

@@ -26,9 +26,6 @@ namespace quorvane::platform {
 // on POSIX, GetLastError on Windows) naming `path`.
 [[noreturn]] void throw_last_error(const std::filesystem::path& path);
 
-// Rethrows a std::filesystem::filesystem_error as the matching OSError kind.
-[[noreturn]] void throw_filesystem_error(const std::filesystem::filesystem_error& error);
-
 }  // namespace quorvane::platform
 
 #endif  // QUORVANE_PLATFORM_OS_ERROR_H_

@@ -1,4 +1,3 @@
-#include <string>
 
 #include "quorvane/platform/platform.h"
 

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <utility>
 
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/planner/summarize_text.h"

@@ -1,7 +1,6 @@
 #include "quorvane/scanner/reader_protocol.h"
 
 #include <cstring>
-#include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/models/vocabulary.h"

@@ -13,7 +13,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "quorvane/errors.h"
 
@@ -191,13 +190,6 @@ size_t byte_offset(std::string_view s, size_t index) {
     ++cp;
   }
   return i;
-}
-
-std::string slice(std::string_view s, size_t begin, size_t end) {
-  if (end <= begin) return {};
-  const size_t b = byte_offset(s, begin);
-  const size_t e = b + byte_offset(s.substr(b), end - begin);
-  return std::string(s.substr(b, e - b));
 }
 
 bool is_space(char32_t c) {

@@ -30,9 +30,6 @@ std::string to_utf8(std::u32string_view s);
 // Number of code points in valid UTF-8 `s`.
 size_t length(std::string_view s);
 
-// Code points [begin, end) of `s` (clamped to its length).
-std::string slice(std::string_view s, size_t begin, size_t end);
-
 // Byte offset of code point `index` (or s.size() when past the end).
 size_t byte_offset(std::string_view s, size_t index);
 

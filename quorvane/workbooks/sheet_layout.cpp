@@ -1,7 +1,5 @@
 #include "quorvane/workbooks/sheet_layout.h"
 
-#include <utility>
-
 #include "quorvane/models/vocabulary.h"
 
 namespace quorvane::workbooks {

@@ -61,9 +61,11 @@ TEST(BinaryHash, HashesBytesInPiecesAndReportsUnreadableFiles) {
   EXPECT_EQ(binary_hash(dir.write("abc.bin", "abc")),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // Larger than one piece: the digest of the whole, not of the last piece.
-  const std::string big(kHashReadSize + 7, 'x');
-  EXPECT_EQ(binary_hash(dir.write("big.bin", big)), sha256_hex(big));
-  EXPECT_EQ(binary_hash(dir.write("empty.bin", "")), sha256_hex(""));
+  static_assert(kHashReadSize == 1 << 20);
+  EXPECT_EQ(binary_hash(dir.write("big.bin", std::string(kHashReadSize + 7, 'x'))),
+            "168ed845d93ef3ae56e43467533f949ba8cf344bede498a2e2e98c4258586bd7");
+  EXPECT_EQ(binary_hash(dir.write("empty.bin", "")),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_THROW(binary_hash(dir.path() / "missing.bin"), FileNotFoundError);
   EXPECT_THROW(binary_hash(dir.mkdir("folder")), OSError);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -107,36 +109,28 @@ TEST(Pattern, CountsFollowTheProgramsSemantics) {
   }
 }
 
+// The span of the first match of `source` in `text`, or nullopt.
+std::optional<Span> first_match(const char* source, std::string_view text) {
+  const Pattern p(source);
+  MatchCursor cursor(p, text);
+  if (!cursor.next()) return std::nullopt;
+  return cursor.span();
+}
+
 TEST(Pattern, AlternativesAreTriedInWrittenOrder) {
-  const auto m = Pattern("a|ab").search("ab");
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->span, (Span{0, 1}));
-  const auto greedy = Pattern("a+?b|a+").search("aaa");
-  ASSERT_TRUE(greedy);
-  EXPECT_EQ(greedy->span, (Span{0, 3}));
+  EXPECT_EQ(first_match("a|ab", "ab"), (Span{0, 1}));
+  EXPECT_EQ(first_match("a+?b|a+", "aaa"), (Span{0, 3}));
 }
 
-TEST(Pattern, SearchFromAnOffsetSeesTheTextBefore) {
-  const Pattern p("(?<!\\d)7");
-  EXPECT_FALSE(p.search("17", 1));
-  const auto m = p.search("a7", 1);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->span, (Span{1, 2}));
-  EXPECT_FALSE(p.search("a7", 3));
-}
-
-TEST(Pattern, GroupsAndFullMatch) {
+TEST(Pattern, GroupsAndContains) {
   const Pattern p("(\\d+)-(x)?(\\d+)");
-  const auto m = p.search("ab12-34");
-  ASSERT_TRUE(m);
-  ASSERT_EQ(m->groups.size(), 3u);
-  EXPECT_EQ(m->groups[0], (Span{2, 4}));
-  EXPECT_EQ(m->groups[1], std::nullopt);
-  EXPECT_EQ(m->groups[2], (Span{5, 7}));
+  MatchCursor cursor(p, "ab12-34");
+  ASSERT_TRUE(cursor.next());
+  EXPECT_EQ(cursor.group(1), (Span{2, 4}));
+  EXPECT_EQ(cursor.group(2), std::nullopt);
+  EXPECT_EQ(cursor.group(3), (Span{5, 7}));
+  EXPECT_EQ(cursor.group(4), std::nullopt);
 
-  EXPECT_TRUE(Pattern("\\d{1,4}").full_match("２０２３"));
-  EXPECT_FALSE(Pattern("\\d{1,4}").full_match("20231"));
-  EXPECT_TRUE(Pattern("a|ab").full_match("ab"));
   EXPECT_TRUE(Pattern("报").contains("周报"));
   EXPECT_FALSE(Pattern("报").contains("周"));
 }
@@ -148,18 +142,13 @@ TEST(Pattern, RemoveAllDropsEveryMatch) {
   EXPECT_EQ(Pattern("z").remove_all(""), "");
 }
 
-TEST(Pattern, CursorReportsBytesAndCodePoints) {
+TEST(Pattern, CursorReportsByteSpans) {
   const std::string text = "ab报告c报告";
   const Pattern p("报告");
   MatchCursor cursor(p, text);
-  std::vector<Span> bytes, code_points;
-  while (cursor.next()) {
-    bytes.push_back(cursor.span());
-    code_points.push_back(cursor.code_point_span());
-  }
+  std::vector<Span> bytes;
+  while (cursor.next()) bytes.push_back(cursor.span());
   EXPECT_EQ(bytes, (std::vector<Span>{{2, 8}, {9, 15}}));
-  EXPECT_EQ(code_points, (std::vector<Span>{{2, 4}, {5, 7}}));
-  EXPECT_EQ(code_point_offset(text, 9), 5u);
 }
 
 TEST(Pattern, BytesPatternsMatchRawBytes) {
@@ -220,7 +209,7 @@ TEST(Pattern, RefusesSyntaxWithoutAFixedMeaning) {
 TEST(Pattern, InvalidUtf8TextIsAnError) {
   const Pattern p("a");
   EXPECT_THROW(p.count("a\xff"), ValueError);
-  EXPECT_THROW(p.search("\xe6\x8a"), ValueError);
+  EXPECT_THROW(p.contains("\xe6\x8a"), ValueError);
 }
 
 // A match that runs out of engine resources must fail loudly, never count as
@@ -231,12 +220,7 @@ TEST(Pattern, ResourceLimitIsAnErrorNotAMiss) {
   const Pattern limited("(?:a|aa)+$", tiny);
   const std::string text = std::string(40, 'a') + "b";
   EXPECT_THROW(limited.count(text), PatternLimitError);
-  EXPECT_THROW(limited.search(text), PatternLimitError);
   EXPECT_THROW(limited.contains(text), PatternLimitError);
-
-  PatternOptions shallow;
-  shallow.depth_limit = 2;
-  EXPECT_THROW(Pattern("(a(b(c)))", shallow).full_match("abc"), PatternLimitError);
 
   // The same pattern with the default limits finishes with the right answer.
   EXPECT_EQ(Pattern("(?:a|aa)+$").count(std::string(20, 'a') + "b"), 0u);

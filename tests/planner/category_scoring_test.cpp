@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/planner/knowledge_category.h"

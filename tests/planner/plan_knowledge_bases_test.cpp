@@ -166,7 +166,6 @@ TEST(PlanKnowledgeBasesTest, FoldingLimitsAndPlanOrder) {
     EXPECT_EQ(summary_of(result.plans), c.expected) << c.label;
 
     // Every record carries the name of the plan that counts it.
-    Summary counted;
     for (const models::KnowledgeBasePlan& plan : result.plans) {
       int64_t carried = 0;
       for (const models::FileRecord& record : result.records) {

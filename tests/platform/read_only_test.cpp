@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <string>
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"

@@ -12,12 +12,13 @@
 namespace quorvane::text {
 namespace {
 
-TEST(Unicode, LengthAndSliceCountCodePoints) {
+TEST(Unicode, LengthAndOffsetsCountCodePoints) {
   const std::string s = "ab报告😀c";
   EXPECT_EQ(length(s), 6u);
-  EXPECT_EQ(slice(s, 2, 5), "报告😀");
-  EXPECT_EQ(slice(s, 4, 100), "😀c");
-  EXPECT_EQ(slice(s, 3, 2), "");
+  EXPECT_EQ(byte_offset(s, 2), 2u);
+  EXPECT_EQ(byte_offset(s, 4), 8u);
+  EXPECT_EQ(byte_offset(s, 5), 12u);
+  EXPECT_EQ(byte_offset(s, 100), s.size());
 }
 
 TEST(Unicode, WhiteSpaceSetIsExact) {

@@ -10,7 +10,6 @@
 #define QUORVANE_PARSERS_OOXML_RELATIONSHIPS_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -22,11 +22,9 @@
 #ifndef QUORVANE_PARSERS_OOXML_XML_READER_H_
 #define QUORVANE_PARSERS_OOXML_XML_READER_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "quorvane/parsers/ooxml/zip_archive.h"

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <system_error>

@@ -18,7 +18,6 @@
 #define QUORVANE_PARSERS_OOXML_ZIP_ARCHIVE_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -9,7 +9,6 @@
 #ifndef QUORVANE_PARSERS_XLSX_CELL_STYLES_H_
 #define QUORVANE_PARSERS_XLSX_CELL_STYLES_H_
 
-#include <cstdint>
 #include <memory>
 #include <string>
 

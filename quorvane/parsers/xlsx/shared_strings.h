@@ -10,11 +10,8 @@
 #ifndef QUORVANE_PARSERS_XLSX_SHARED_STRINGS_H_
 #define QUORVANE_PARSERS_XLSX_SHARED_STRINGS_H_
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "quorvane/parsers/ooxml/xml_reader.h"
 #include "quorvane/parsers/ooxml/zip_archive.h"
