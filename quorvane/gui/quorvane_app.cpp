@@ -67,7 +67,10 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
       progress_text_(interp_, kProgressTextVariable,
                      "所有资料仅在本机处理，不上传、不修改、不删除任何文件"),
       progress_percent_(interp_, kProgressPercentVariable, "0%"),
-      result_summary_(interp_, kResultSummaryVariable, "") {
+      result_summary_(interp_, kResultSummaryVariable, ""),
+      scrollbar_check_([this] { run_callback([this] { _update_scrollbar_visibility(); }); }),
+      result_resize_([this] { run_callback([this] { _resize_window(RESULT_HEIGHT); }); }),
+      drop_([this] { run_callback([this] { _take_drop(); }); }) {
   platform::favour_interactive_thread();
   drag_enabled_ = tcl_try_call(interp_, {"package", "present", "tkdnd"});
   font_family_ = ui_font_family(tcl_call_list(interp_, {"font", "families"}));
@@ -95,9 +98,9 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
 
 QuorvaneApp::~QuorvaneApp() {
   if (pump_timer_ != nullptr) Tcl_DeleteTimerHandler(pump_timer_);
-  Tcl_CancelIdleCall(&QuorvaneApp::scrollbar_check_when_idle, this);
-  Tcl_CancelIdleCall(&QuorvaneApp::result_resize_when_idle, this);
-  Tcl_CancelIdleCall(&QuorvaneApp::drop_when_idle, this);
+  scrollbar_check_.cancel();
+  result_resize_.cancel();
+  drop_.cancel();
   if (worker_.joinable()) {
     // A finished worker is joined; a running one keeps only shared state
     // (its queue and flag) and its own copies, so it may outlive the window.
@@ -180,7 +183,7 @@ void QuorvaneApp::_build_ui() {
     return TCL_OK;
   });
   add_command("::quorvane::content_configure", [this](const std::vector<std::string>&) {
-    schedule_scrollbar_check();
+    scrollbar_check_.schedule();
     return TCL_OK;
   });
   add_command("::quorvane::mousewheel", [this](const std::vector<std::string>& args) {
@@ -343,12 +346,12 @@ void QuorvaneApp::_build_ui() {
 void QuorvaneApp::_on_page_configure() {
   tcl_call(interp_, {kPageCanvas, "configure", "-scrollregion",
                      tcl_call(interp_, {kPageCanvas, "bbox", "all"})});
-  schedule_scrollbar_check();
+  scrollbar_check_.schedule();
 }
 
 void QuorvaneApp::_on_canvas_configure() {
   fit_page_item();
-  schedule_scrollbar_check();
+  scrollbar_check_.schedule();
 }
 
 void QuorvaneApp::fit_page_item() {
@@ -362,18 +365,6 @@ void QuorvaneApp::fit_page_item() {
     tcl_call(interp_,
              {kPageCanvas, "itemconfigure", page_window_, "-width", width, "-height", height});
   }
-}
-
-void QuorvaneApp::schedule_scrollbar_check() {
-  if (scrollbar_check_pending_) return;
-  scrollbar_check_pending_ = true;
-  Tcl_DoWhenIdle(&QuorvaneApp::scrollbar_check_when_idle, this);
-}
-
-void QuorvaneApp::scrollbar_check_when_idle(ClientData data) {
-  auto* self = static_cast<QuorvaneApp*>(data);
-  self->scrollbar_check_pending_ = false;
-  self->run_callback([self] { self->_update_scrollbar_visibility(); });
 }
 
 void QuorvaneApp::_update_scrollbar_visibility() {
@@ -427,21 +418,14 @@ std::string QuorvaneApp::handle_drop(const std::string& data) {
   // path is therefore taken when the window is next idle.
   const std::vector<std::string> paths = dropped_paths(data);
   dropped_folder_ = paths.empty() ? std::nullopt : std::optional<std::string>(paths.front());
-  if (!drop_pending_) {
-    drop_pending_ = true;
-    Tcl_DoWhenIdle(&QuorvaneApp::drop_when_idle, this);
-  }
+  drop_.schedule();
   return kDropAction;
 }
 
-void QuorvaneApp::drop_when_idle(ClientData data) {
-  auto* self = static_cast<QuorvaneApp*>(data);
-  self->drop_pending_ = false;
-  self->run_callback([self] {
-    if (self->dropped_folder_) self->set_selected_folder(*self->dropped_folder_);
-    self->dropped_folder_.reset();
-    self->choose_button_->set_drag_active(false);
-  });
+void QuorvaneApp::_take_drop() {
+  if (dropped_folder_) set_selected_folder(*dropped_folder_);
+  dropped_folder_.reset();
+  choose_button_->set_drag_active(false);
 }
 
 std::string QuorvaneApp::handle_drag_enter() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "quorvane/gui/contrast_button.h"
+#include "quorvane/gui/idle_call.h"
 #include "quorvane/gui/scan_job.h"
 #include "quorvane/gui/scan_messages.h"
 #include "quorvane/gui/tcl_call.h"
@@ -131,10 +132,11 @@ class QuorvaneApp {
   void _on_page_configure();
   void _on_canvas_configure();
   void _update_scrollbar_visibility();
+  // Selects the folder of the last drop, once the drop has ended.
+  void _take_drop();
   // Gives the page item the canvas's width and the larger of the canvas's
   // height and the page's requested height.
   void fit_page_item();
-  void schedule_scrollbar_check();
 
   // The scan job.
   void _process_messages();
@@ -145,7 +147,6 @@ class QuorvaneApp {
   void _set_progress(int value);
   void _set_progress_controls_visible(bool visible);
   void _resize_window(int desired_height);
-  void schedule_result_resize();
   // The chosen folder when one was accepted and it is still an existing
   // folder.
   std::optional<std::filesystem::path> existing_selection() const;
@@ -153,9 +154,6 @@ class QuorvaneApp {
   void show_box(const char* icon, const std::string& message);
 
   static void pump_timer(ClientData data);
-  static void scrollbar_check_when_idle(ClientData data);
-  static void result_resize_when_idle(ClientData data);
-  static void drop_when_idle(ClientData data);
   // Runs `step` from a timer or idle callback: a failure becomes a Tcl
   // background error instead of crossing Tcl's C frames.
   void run_callback(const std::function<void()>& step);
@@ -173,8 +171,7 @@ class QuorvaneApp {
   TclVariable progress_percent_;
   TclVariable result_summary_;
   bool has_selection_ = false;
-  bool drag_over_button_ = false;  // a drag over the shell is over the button
-  bool drop_pending_ = false;
+  bool drag_over_button_ = false;              // a drag over the shell is over the button
   std::optional<std::string> dropped_folder_;  // taken when idle
 
   std::unique_ptr<ContrastButton> choose_button_;
@@ -194,8 +191,10 @@ class QuorvaneApp {
   std::optional<std::filesystem::path> inventory_path_;
 
   Tcl_TimerToken pump_timer_ = nullptr;
-  bool scrollbar_check_pending_ = false;
-  bool result_resize_pending_ = false;
+  // Work coalesced until the window is idle.
+  IdleCall scrollbar_check_;
+  IdleCall result_resize_;
+  IdleCall drop_;
   std::function<void()> pump_listener_;
 };
 

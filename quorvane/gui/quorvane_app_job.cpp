@@ -108,7 +108,7 @@ void QuorvaneApp::_show_complete(ScanComplete& complete) {
   _set_progress_controls_visible(false);
   tcl_call(interp_, {"pack", kSummaryLabel, "-fill", "x", "-pady", tcl_list({12, 8})});
   tcl_call(interp_, {"pack", kActionFrame, "-fill", "x", "-pady", tcl_list({12, 0})});
-  schedule_result_resize();
+  result_resize_.schedule();
   _set_running(false);
 }
 
@@ -152,19 +152,7 @@ void QuorvaneApp::_resize_window(int desired_height) {
   tcl_call(interp_, {"wm", "geometry", ".",
                      std::to_string(WINDOW_WIDTH) + "x" +
                          std::to_string(fitted_window_height(desired_height, screen_height))});
-  schedule_scrollbar_check();
-}
-
-void QuorvaneApp::schedule_result_resize() {
-  if (result_resize_pending_) return;
-  result_resize_pending_ = true;
-  Tcl_DoWhenIdle(&QuorvaneApp::result_resize_when_idle, this);
-}
-
-void QuorvaneApp::result_resize_when_idle(ClientData data) {
-  auto* self = static_cast<QuorvaneApp*>(data);
-  self->result_resize_pending_ = false;
-  self->run_callback([self] { self->_resize_window(RESULT_HEIGHT); });
+  scrollbar_check_.schedule();
 }
 
 void QuorvaneApp::open_report() {

@@ -17,6 +17,15 @@ namespace {
 // for the engine, which only knows simple case folding.
 constexpr char32_t kIFamily[] = {U'I', U'i', 0x130, 0x131};
 
+// The escapes of one letter that stand for a control character.
+struct ControlEscape {
+  char32_t letter;
+  char32_t character;
+};
+constexpr ControlEscape kControlEscapes[] = {
+    {U'n', 0x0A}, {U't', 0x09}, {U'r', 0x0D}, {U'f', 0x0C}, {U'v', 0x0B}, {U'a', 0x07},
+};
+
 const CodePointRanges& ascii_digit_ranges() {
   static const CodePointRanges kRanges = {{U'0', U'9'}};
   return kRanges;
@@ -260,18 +269,6 @@ class Translator {
       case U'b':
         if (in_bracket) return ch(0x08);
         fail("\\b is not supported");
-      case U'n':
-        return ch(0x0A);
-      case U't':
-        return ch(0x09);
-      case U'r':
-        return ch(0x0D);
-      case U'f':
-        return ch(0x0C);
-      case U'v':
-        return ch(0x0B);
-      case U'a':
-        return ch(0x07);
       case U'x':
         return ch(hex_digits(2));
       case U'u':
@@ -282,6 +279,9 @@ class Translator {
         return ch(hex_digits(8));
       default:
         break;
+    }
+    for (const ControlEscape& control : kControlEscapes) {
+      if (c == control.letter) return ch(control.character);
     }
     if (is_ascii_digit(c)) return numeric_escape(c, in_bracket);
     if (is_ascii_letter(c)) fail(std::string("unsupported escape \\") + static_cast<char>(c));

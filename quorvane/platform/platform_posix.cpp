@@ -19,6 +19,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/tm_conversion.h"
 #include "quorvane/text/unicode.h"
 
 extern char** environ;
@@ -137,15 +138,7 @@ LocalTime local_time(int64_t epoch_seconds) {
   if (::localtime_r(&t, &local) == nullptr) {
     throw ValueError("timestamp out of range for platform localtime()");
   }
-  LocalTime out;
-  out.year = local.tm_year + 1900;
-  out.month = local.tm_mon + 1;
-  out.day = local.tm_mday;
-  out.hour = local.tm_hour;
-  out.minute = local.tm_min;
-  out.second = local.tm_sec;
-  out.utc_offset_seconds = static_cast<int>(local.tm_gmtoff);
-  return out;
+  return local_time_from_tm(local, static_cast<int>(local.tm_gmtoff));
 }
 
 double now_seconds() {

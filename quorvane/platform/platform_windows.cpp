@@ -19,6 +19,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/tm_conversion.h"
 #include "quorvane/platform/windows_path.h"
 #include "quorvane/text/unicode.h"
 
@@ -166,19 +167,13 @@ LocalTime local_time(int64_t epoch_seconds) {
   if (_localtime64_s(&local, &t) != 0) throw ValueError("timestamp out of range");
   struct tm utc;
   if (_gmtime64_s(&utc, &t) != 0) throw ValueError("timestamp out of range");
-  LocalTime out;
-  out.year = local.tm_year + 1900;
-  out.month = local.tm_mon + 1;
-  out.day = local.tm_mday;
-  out.hour = local.tm_hour;
-  out.minute = local.tm_min;
-  out.second = local.tm_sec;
-  // The offset is local wall time minus UTC wall time at the same instant.
+  // The offset is local wall time minus UTC wall time at the same instant;
+  // _mkgmtime64 may normalise what it is given, so it gets a copy of `local`.
+  struct tm local_fields = local;
   utc.tm_isdst = 0;
-  const __time64_t as_local = _mkgmtime64(&local);
+  const __time64_t as_local = _mkgmtime64(&local_fields);
   const __time64_t as_utc = _mkgmtime64(&utc);
-  out.utc_offset_seconds = static_cast<int>(as_local - as_utc);
-  return out;
+  return local_time_from_tm(local, static_cast<int>(as_local - as_utc));
 }
 
 double now_seconds() {

@@ -263,36 +263,31 @@ using State = XmlParseState;
 
 State& state_of(void* user_data) { return *static_cast<State*>(user_data); }
 
-// The expat callbacks. Exceptions never cross expat's C frames: they are
-// kept and raised again once the parse call has returned.
-void XMLCALL start_callback(void* user_data, const XML_Char* name, const XML_Char** attributes) {
+// Runs `step` on the parse state unless the parse has stopped. Exceptions
+// never cross expat's C frames: one stops the parse and is kept, to be raised
+// again once the parse call has returned.
+template <typename Step>
+void guarded(void* user_data, Step step) {
   State& state = state_of(user_data);
   if (state.stopped) return;
   try {
-    state.on_start(name, attributes);
+    step(state);
   } catch (...) {
     state.stop_with(std::current_exception());
   }
+}
+
+// The expat callbacks.
+void XMLCALL start_callback(void* user_data, const XML_Char* name, const XML_Char** attributes) {
+  guarded(user_data, [&](State& state) { state.on_start(name, attributes); });
 }
 
 void XMLCALL end_callback(void* user_data, const XML_Char* name) {
-  State& state = state_of(user_data);
-  if (state.stopped) return;
-  try {
-    state.on_end(name);
-  } catch (...) {
-    state.stop_with(std::current_exception());
-  }
+  guarded(user_data, [&](State& state) { state.on_end(name); });
 }
 
 void XMLCALL characters_callback(void* user_data, const XML_Char* text, int length) {
-  State& state = state_of(user_data);
-  if (state.stopped) return;
-  try {
-    state.on_characters(text, length);
-  } catch (...) {
-    state.stop_with(std::current_exception());
-  }
+  guarded(user_data, [&](State& state) { state.on_characters(text, length); });
 }
 
 void XMLCALL doctype_callback(void* user_data, const XML_Char*, const XML_Char*, const XML_Char*,
