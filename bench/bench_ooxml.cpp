@@ -24,95 +24,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "quorvane/parsers/readers.h"
+#include "tests/parsers/package_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A ZIP member produced piece by piece by `next`, which appends the next
-// piece to its argument and returns false when the member is complete.
-struct PieceSource {
-  std::function<bool(std::string&)> next;
-  std::string buffer;
-  size_t position = 0;
-  bool done = false;
-  uint64_t total = 0;
-  zip_error_t error;
-};
-
-zip_int64_t piece_callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* source = static_cast<PieceSource*>(user);
-  switch (command) {
-    case ZIP_SOURCE_OPEN:
-      return 0;
-    case ZIP_SOURCE_READ: {
-      while (source->buffer.size() - source->position < length && !source->done) {
-        source->buffer.erase(0, source->position);
-        source->position = 0;
-        source->done = !source->next(source->buffer);
-      }
-      const size_t n = std::min<size_t>(length, source->buffer.size() - source->position);
-      std::memcpy(data, source->buffer.data() + source->position, n);
-      source->position += n;
-      source->total += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* stat = static_cast<zip_stat_t*>(data);
-      zip_stat_init(stat);
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-      delete source;
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
-  }
-}
-
-struct Member {
-  std::string name;
-  std::function<bool(std::string&)> next;
-};
+using quorvane::testing::kDrawingNs;
+using quorvane::testing::kOfficeRelationshipsNs;
+using quorvane::testing::kPresentationNs;
+using quorvane::testing::kSpreadsheetNs;
+using quorvane::testing::kWordprocessingNs;
+using quorvane::testing::kXmlDeclaration;
+using quorvane::testing::StreamedMember;
+using quorvane::testing::write_streamed_zip;
 
 // A member whose whole content is `text`.
-Member whole(std::string name, std::string text) {
-  auto given = std::make_shared<bool>(false);
-  return {std::move(name), [text = std::move(text), given](std::string& out) {
-            if (!*given) out += text;
-            *given = true;
-            return false;
-          }};
+StreamedMember whole(std::string name, std::string text) {
+  return quorvane::testing::streamed({std::move(name), std::move(text)});
 }
 
-void write_zip(const fs::path& path, std::vector<Member> members) {
-  fs::remove(path);
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
-  if (archive == nullptr) throw std::runtime_error("cannot create " + path.string());
-  for (Member& member : members) {
-    auto* source = new PieceSource{std::move(member.next), {}, 0, false, 0, {}};
-    zip_error_init(&source->error);
-    zip_source_t* zs = zip_source_function(archive, piece_callback, source);
-    if (zip_file_add(archive, member.name.c_str(), zs, ZIP_FL_ENC_UTF_8) < 0) {
-      throw std::runtime_error("cannot add " + member.name);
-    }
+// A relationship part with ids rId1, rId2, ... for (type, target) pairs.
+std::string relationships(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<std::tuple<std::string, std::string, std::string>> numbered;
+  numbered.reserve(entries.size());
+  for (const auto& [type, target] : entries) {
+    numbered.emplace_back("rId" + std::to_string(numbered.size() + 1), type, target);
   }
-  if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + path.string());
+  return quorvane::testing::relationships_xml(numbered);
 }
 
 const char* kWords[] = {"合同", "客户", "销售", "报价", "制度", "流程", "员工", "培训",
@@ -127,37 +74,19 @@ std::string phrase(uint64_t seed, int words) {
   return s;
 }
 
-constexpr const char* kDeclText = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-std::string declaration() { return kDeclText; }
-
-constexpr const char* kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* kRelType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-constexpr const char* kRNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-std::string relationships(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string xml = declaration() + "<Relationships xmlns=\"" + kRelNs + "\">";
-  int id = 1;
-  for (const auto& [type, target] : entries) {
-    xml += "<Relationship Id=\"rId" + std::to_string(id++) + "\" Type=\"" + kRelType + type +
-           "\" Target=\"" + target + "\"/>";
-  }
-  return xml + "</Relationships>";
-}
-
 void write_workbook(const fs::path& path, uint64_t rows) {
-  const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-  std::string strings = declaration() + "<sst xmlns=\"" + ns + "\">";
+  const std::string& ns = kSpreadsheetNs;
+  std::string strings = kXmlDeclaration + "<sst xmlns=\"" + ns + "\">";
   for (int i = 0; i < 1000; ++i) strings += "<si><t>" + phrase(i, 3) + "</t></si>";
   strings += "</sst>";
-  const std::string styles = declaration() + "<styleSheet xmlns=\"" + ns +
+  const std::string styles = kXmlDeclaration + "<styleSheet xmlns=\"" + ns +
                              "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
                              "</cellXfs></styleSheet>";
   auto row = std::make_shared<uint64_t>(0);
-  Member sheet{
+  StreamedMember sheet{
       "xl/worksheets/sheet1.xml", [row, rows, ns](std::string& out) {
         if (*row == 0) {
-          out += declaration() + "<worksheet xmlns=\"" + ns + "\"><sheetData>";
+          out += kXmlDeclaration + "<worksheet xmlns=\"" + ns + "\"><sheetData>";
         }
         for (int batch = 0; batch < 256 && *row < rows; ++batch) {
           const uint64_t r = ++*row;
@@ -179,22 +108,26 @@ void write_workbook(const fs::path& path, uint64_t rows) {
         out += "</sheetData><mergeCells><mergeCell ref=\"A1:J1\"/></mergeCells></worksheet>";
         return false;
       }};
-  write_zip(
-      path,
-      {whole("_rels/.rels", relationships({{"officeDocument", "xl/workbook.xml"}})),
-       whole("xl/workbook.xml", declaration() + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + kRNs +
-                                    "\"><sheets><sheet name=\"数据\" sheetId=\"1\" "
-                                    "r:id=\"rId1\"/></sheets></workbook>"),
-       whole("xl/_rels/workbook.xml.rels", relationships({{"worksheet", "worksheets/sheet1.xml"},
-                                                          {"sharedStrings", "sharedStrings.xml"},
-                                                          {"styles", "styles.xml"}})),
-       whole("xl/sharedStrings.xml", strings), whole("xl/styles.xml", styles), std::move(sheet)});
+  std::vector<StreamedMember> members;
+  members.push_back(whole("_rels/.rels", relationships({{"officeDocument", "xl/workbook.xml"}})));
+  members.push_back(whole("xl/workbook.xml", kXmlDeclaration + "<workbook xmlns=\"" + ns +
+                                                 "\" xmlns:r=\"" + kOfficeRelationshipsNs +
+                                                 "\"><sheets><sheet name=\"数据\" sheetId=\"1\" "
+                                                 "r:id=\"rId1\"/></sheets></workbook>"));
+  members.push_back(
+      whole("xl/_rels/workbook.xml.rels", relationships({{"worksheet", "worksheets/sheet1.xml"},
+                                                         {"sharedStrings", "sharedStrings.xml"},
+                                                         {"styles", "styles.xml"}})));
+  members.push_back(whole("xl/sharedStrings.xml", strings));
+  members.push_back(whole("xl/styles.xml", styles));
+  members.push_back(std::move(sheet));
+  write_streamed_zip(path, std::move(members));
 }
 
 void write_presentation(const fs::path& path, uint64_t slides) {
-  const std::string p = "http://schemas.openxmlformats.org/presentationml/2006/main";
-  const std::string a = "http://schemas.openxmlformats.org/drawingml/2006/main";
-  std::vector<Member> members;
+  const std::string& p = kPresentationNs;
+  const std::string& a = kDrawingNs;
+  std::vector<StreamedMember> members;
   std::string list;
   std::vector<std::pair<std::string, std::string>> rels;
   for (uint64_t i = 1; i <= slides; ++i) {
@@ -225,39 +158,42 @@ void write_presentation(const fs::path& path, uint64_t slides) {
         "<p:pic><p:nvPicPr/><p:blipFill/><p:spPr/></p:pic><p:pic><p:nvPicPr/><p:blipFill/>"
         "<p:spPr/></p:pic>";
     members.push_back(whole("ppt/slides/slide" + n + ".xml",
-                            declaration() + "<p:sld xmlns:p=\"" + p + "\" xmlns:a=\"" + a +
+                            kXmlDeclaration + "<p:sld xmlns:p=\"" + p + "\" xmlns:a=\"" + a +
                                 "\"><p:cSld><p:spTree><p:nvGrpSpPr/><p:grpSpPr/>" + shapes +
                                 "</p:spTree></p:cSld></p:sld>"));
   }
   members.push_back(
       whole("_rels/.rels", relationships({{"officeDocument", "ppt/presentation.xml"}})));
-  members.push_back(whole("ppt/presentation.xml", declaration() + "<p:presentation xmlns:p=\"" + p +
-                                                      "\" xmlns:r=\"" + kRNs + "\"><p:sldIdLst>" +
-                                                      list + "</p:sldIdLst></p:presentation>"));
+  members.push_back(whole("ppt/presentation.xml", kXmlDeclaration + "<p:presentation xmlns:p=\"" +
+                                                      p + "\" xmlns:r=\"" + kOfficeRelationshipsNs +
+                                                      "\"><p:sldIdLst>" + list +
+                                                      "</p:sldIdLst></p:presentation>"));
   members.push_back(whole("ppt/_rels/presentation.xml.rels", relationships(rels)));
-  write_zip(path, std::move(members));
+  write_streamed_zip(path, std::move(members));
 }
 
 void write_document(const fs::path& path, uint64_t paragraphs) {
-  const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  const std::string& w = kWordprocessingNs;
   auto done = std::make_shared<uint64_t>(0);
-  Member document{"word/document.xml", [done, paragraphs, w](std::string& out) {
-                    if (*done == 0)
-                      out += declaration() + "<w:document xmlns:w=\"" + w + "\"><w:body>";
-                    for (int batch = 0; batch < 256 && *done < paragraphs; ++batch) {
-                      const uint64_t i = ++*done;
-                      out +=
-                          "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:rPr><w:b/>"
-                          "</w:rPr><w:t>" +
-                          phrase(i, 12) + "</w:t></w:r><w:r><w:t xml:space=\"preserve\"> " +
-                          phrase(i + 1, 6) + " 2024</w:t></w:r></w:p>";
-                    }
-                    if (*done < paragraphs) return true;
-                    out += "<w:sectPr/></w:body></w:document>";
-                    return false;
-                  }};
-  write_zip(path, {whole("_rels/.rels", relationships({{"officeDocument", "word/document.xml"}})),
-                   std::move(document)});
+  StreamedMember document{
+      "word/document.xml", [done, paragraphs, w](std::string& out) {
+        if (*done == 0) out += kXmlDeclaration + "<w:document xmlns:w=\"" + w + "\"><w:body>";
+        for (int batch = 0; batch < 256 && *done < paragraphs; ++batch) {
+          const uint64_t i = ++*done;
+          out +=
+              "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:rPr><w:b/>"
+              "</w:rPr><w:t>" +
+              phrase(i, 12) + "</w:t></w:r><w:r><w:t xml:space=\"preserve\"> " + phrase(i + 1, 6) +
+              " 2024</w:t></w:r></w:p>";
+        }
+        if (*done < paragraphs) return true;
+        out += "<w:sectPr/></w:body></w:document>";
+        return false;
+      }};
+  std::vector<StreamedMember> members;
+  members.push_back(whole("_rels/.rels", relationships({{"officeDocument", "word/document.xml"}})));
+  members.push_back(std::move(document));
+  write_streamed_zip(path, std::move(members));
 }
 
 double peak_mib() {

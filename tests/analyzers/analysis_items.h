@@ -4,10 +4,13 @@
 #define QUORVANE_TESTS_ANALYZERS_ANALYSIS_ITEMS_H_
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quorvane/analyzers/analysis_input.h"
 #include "quorvane/platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvane::testing {
 
@@ -42,6 +45,18 @@ inline analyzers::AnalysisInput input(const Doc& d) {
   item.parsed.layout_warnings = d.warnings;
   item.summary = analyzers::summarize_for_analysis(d.text);
   return item;
+}
+
+// A Doc for a file written into `dir` at `relative` with `bytes`, hashed by
+// its bytes.
+inline Doc on_disk(const TempDir& dir, std::string_view relative, std::string_view bytes,
+                   std::string text, std::string modified_at = Doc().modified_at) {
+  Doc d;
+  d.path = platform::path_to_utf8(dir.write(relative, bytes));
+  d.size_bytes = static_cast<int64_t>(bytes.size());
+  d.text = std::move(text);
+  d.modified_at = std::move(modified_at);
+  return d;
 }
 
 // `d` after `change`, for one-line variations of a default Doc.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "quorvane/errors.h"
-#include "quorvane/platform/platform.h"
 #include "tests/analyzers/analysis_items.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +14,7 @@ namespace {
 
 using testing::Doc;
 using testing::input;
+using testing::on_disk;
 using testing::TempDir;
 using testing::with;
 
@@ -23,16 +23,6 @@ AnalysisOptions at() { return {"2024-06-01T00:00:00+08:00"}; }
 
 constexpr const char* kHandbookV1 = "员工手册第一版：第一章总则，第二章劳动合同，第三章考勤";
 constexpr const char* kHandbookV2 = "员工手册第二版：第一章总则，第二章劳动合同，第三章考勤与休假";
-
-Doc on_disk(const TempDir& dir, std::string_view relative, std::string_view bytes, std::string text,
-            std::string modified_at = "2024-01-01T09:00:00+08:00") {
-  Doc d;
-  d.path = platform::path_to_utf8(dir.write(relative, bytes));
-  d.size_bytes = static_cast<int64_t>(bytes.size());
-  d.text = std::move(text);
-  d.modified_at = std::move(modified_at);
-  return d;
-}
 
 TEST(AnalyzeDocuments, DuplicateCopiesAndTheirPrimary) {
   TempDir dir;

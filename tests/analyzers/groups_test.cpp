@@ -18,18 +18,9 @@ namespace {
 
 using testing::Doc;
 using testing::input;
+using testing::on_disk;
 using testing::TempDir;
 using testing::with;
-
-// A Doc for a file written into `dir` at `relative` with `bytes`.
-Doc on_disk(const TempDir& dir, std::string_view relative, std::string_view bytes,
-            std::string text) {
-  Doc d;
-  d.path = platform::path_to_utf8(dir.write(relative, bytes));
-  d.size_bytes = static_cast<int64_t>(bytes.size());
-  d.text = std::move(text);
-  return d;
-}
 
 std::vector<AnalysisInput> inputs(const std::vector<Doc>& docs) {
   std::vector<AnalysisInput> items;

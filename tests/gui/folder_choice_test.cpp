@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -25,27 +24,13 @@ using testing::BoxWatcher;
 using testing::option_of;
 using testing::pump_until;
 using testing::tk;
+using testing::uri_of;
 
 constexpr const char* kPlaceholder = "尚未选择文件夹";
 constexpr const char* kChooseText = "选择资料文件夹\n或直接把文件夹拖到这里";
 constexpr const char* kDropText = "松开即可选择这个文件夹";
 constexpr const char* kNotAFolder = "请拖入或选择一个文件夹，而不是单个文件。";
 constexpr const char* kChosen = "已选择资料文件夹，可以开始体检";
-
-// The "file" URI of `path` as a file manager writes it into a uri-list:
-// every byte outside the unreserved set percent-encoded.
-std::string uri_of(const fs::path& path) {
-  std::string uri = "file://";
-  for (unsigned char c : path.string()) {
-    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      uri.push_back(static_cast<char>(c));
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      uri += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-  }
-  return uri;
-}
 
 std::string uri_list(const std::vector<fs::path>& paths) {
   std::string list;

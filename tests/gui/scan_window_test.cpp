@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -30,6 +29,7 @@ using testing::BoxWatcher;
 using testing::option_of;
 using testing::pump_until;
 using testing::tk;
+using testing::uri_of;
 
 constexpr const char* kRunningHint = "请保持窗口开启，个别文件无法读取不会中断整个体检。";
 
@@ -83,21 +83,6 @@ fs::path fixture_folder(const testing::TempDir& dir, const std::string& name) {
             "# 合同模板\n甲方与乙方就采购事宜达成如下协议，付款方式为转账。");
   dir.write(name + "/产品说明.txt", "产品说明书，包含安装步骤、使用方法和常见问题解答。");
   return dir.path() / name;
-}
-
-// The "file" URI of `path`, every byte outside the unreserved set
-// percent-encoded.
-std::string uri_of(const fs::path& path) {
-  std::string uri = "file://";
-  for (unsigned char c : path.string()) {
-    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      uri.push_back(static_cast<char>(c));
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      uri += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-  }
-  return uri;
 }
 
 class ScanWindowTest : public ::testing::Test {

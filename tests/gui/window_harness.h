@@ -255,6 +255,11 @@ class RecordingOpener {
 // manager does when the user clicks the close box (WM_DELETE_WINDOW).
 void request_close(unsigned long window);
 
+// The "file" URI of `path` as a file manager writes it into a uri-list and
+// as the program hands a file to the browser: every byte outside the
+// unreserved set percent-encoded.
+std::string uri_of(const std::filesystem::path& path);
+
 // Writes a screenshot of the root window of `interp` to
 // <build folder>/test-artifacts/gui/<name>.png and returns its path.
 std::filesystem::path screenshot(Tcl_Interp* interp, const std::string& name);

@@ -7,6 +7,7 @@
 
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/text/unicode.h"
+#include "tests/parsers/damaged_packages.h"
 #include "tests/parsers/package_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,11 +130,7 @@ TEST(DocxReader, DamagedFilesBecomeFailureTexts) {
     return std::vector<ZipMember>{testing::package_root_relationships("word/document.xml"),
                                   {"word/document.xml", xml}};
   };
-  const struct {
-    const char* name;
-    std::vector<ZipMember> members;
-    std::string issue;
-  } cases[] = {
+  const testing::DamagedPackage cases[] = {
       {"doctype",
        document("<!DOCTYPE d [<!ENTITY e 'x'>]><w:document xmlns:w=\"" +
                 testing::kWordprocessingNs +
@@ -149,15 +146,7 @@ TEST(DocxReader, DamagedFilesBecomeFailureTexts) {
       {"no-relationships", {{"word/document.xml", "<w:document/>"}}, damaged + "KeyError）"},
   };
   TempDir dir;
-  for (const auto& c : cases) {
-    const auto path = dir.path() / (std::string(c.name) + ".docx");
-    write_zip(path, c.members);
-    const ParseResult result = parse_document(path);
-    EXPECT_EQ(result.status, models::SPECIAL) << c.name;
-    EXPECT_EQ(result.issue, c.issue) << c.name;
-    EXPECT_EQ(result.text, "") << c.name;
-    EXPECT_EQ(result.content_length, 0) << c.name;
-  }
+  testing::expect_damaged(dir, ".docx", cases);
 
   const auto valid = dir.path() / "valid.docx";
   write_zip(valid, docx_members(paragraph("正常内容")));

@@ -1,6 +1,6 @@
-// Builds small ZIP archives and OOXML packages for the reader tests, with
-// libzip, so that odd cases (missing parts, DOCTYPEs, damaged or enormous
-// members) can be made exactly.
+// Builds small ZIP archives and OOXML packages for the reader tests (and the
+// reading benchmark), with libzip, so that odd cases (missing parts,
+// DOCTYPEs, damaged or enormous members) can be made exactly.
 
 #ifndef QUORVANE_TESTS_PARSERS_PACKAGE_BUILDER_H_
 #define QUORVANE_TESTS_PARSERS_PACKAGE_BUILDER_H_
@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quorvane::testing {
@@ -30,36 +33,65 @@ struct ZipMember {
   bool compress = true;
 };
 
+// A member made piece by piece while it is compressed, for contents too
+// large to hold: each call of `next` appends the next piece to its argument
+// and returns false once the member is complete. `size` is the content's
+// length when it is known in advance.
+struct StreamedMember {
+  std::string name;
+  std::function<bool(std::string&)> next;
+  std::optional<uint64_t> size = std::nullopt;
+  bool compress = true;
+};
+
+// `member` as pieces: its head, its unit repeated in pieces of about 64 KiB,
+// then its tail.
+inline StreamedMember streamed(ZipMember member) {
+  const uint64_t repeat = member.unit.empty() ? 0 : member.repeat;
+  StreamedMember out{member.name,
+                     {},
+                     member.head.size() + member.unit.size() * repeat + member.tail.size(),
+                     member.compress};
+  out.next = [member = std::move(member), repeat, written = uint64_t{0},
+              head_done = false](std::string& piece) mutable {
+    if (!head_done) {
+      piece += member.head;
+      head_done = true;
+    }
+    while (written < repeat && piece.size() < (uint64_t{64} << 10)) {
+      piece += member.unit;
+      ++written;
+    }
+    if (written < repeat) return true;
+    piece += member.tail;
+    return false;
+  };
+  return out;
+}
+
 namespace package_detail {
 
-struct Generator {
-  ZipMember member;
-  uint64_t position = 0;
+// The libzip source of one streamed member. Read once, front to back.
+struct PieceSource {
+  StreamedMember member;
+  std::string buffer;
+  size_t position = 0;
+  bool done = false;
+  bool opened = false;
   zip_error_t error;
 
-  uint64_t size() const {
-    return member.head.size() + member.unit.size() * member.repeat + member.tail.size();
-  }
-
-  // Copies bytes [position, position + n) of the member into `out`.
   size_t read(char* out, size_t capacity) {
     size_t written = 0;
-    const uint64_t body = member.unit.size() * member.repeat;
-    while (written < capacity && position < size()) {
-      const uint64_t p = position;
-      size_t n = 0;
-      if (p < member.head.size()) {
-        n = std::min<uint64_t>(capacity - written, member.head.size() - p);
-        std::memcpy(out + written, member.head.data() + p, n);
-      } else if (p < member.head.size() + body) {
-        const uint64_t offset = (p - member.head.size()) % member.unit.size();
-        n = std::min<uint64_t>(capacity - written, member.unit.size() - offset);
-        std::memcpy(out + written, member.unit.data() + offset, n);
-      } else {
-        const uint64_t offset = p - member.head.size() - body;
-        n = std::min<uint64_t>(capacity - written, member.tail.size() - offset);
-        std::memcpy(out + written, member.tail.data() + offset, n);
+    while (written < capacity) {
+      if (position == buffer.size()) {
+        if (done) break;
+        buffer.clear();
+        position = 0;
+        done = !member.next(buffer);
+        continue;
       }
+      const size_t n = std::min(capacity - written, buffer.size() - position);
+      std::memcpy(out + written, buffer.data() + position, n);
       written += n;
       position += n;
     }
@@ -68,34 +100,42 @@ struct Generator {
 };
 
 inline zip_int64_t generate(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* generator = static_cast<Generator*>(user);
+  auto* source = static_cast<PieceSource*>(user);
   switch (command) {
     case ZIP_SOURCE_OPEN:
-      generator->position = 0;
+      // The pieces cannot be made a second time.
+      if (source->opened) {
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+      }
+      source->opened = true;
       return 0;
     case ZIP_SOURCE_READ:
-      return static_cast<zip_int64_t>(generator->read(static_cast<char*>(data), length));
+      return static_cast<zip_int64_t>(source->read(static_cast<char*>(data), length));
     case ZIP_SOURCE_CLOSE:
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
-      stat->size = generator->size();
       stat->mtime = 0;
-      stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      stat->valid |= ZIP_STAT_MTIME;
+      if (source->member.size) {
+        stat->size = *source->member.size;
+        stat->valid |= ZIP_STAT_SIZE;
+      }
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&generator->error, data, length);
+      return zip_error_to_data(&source->error, data, length);
     case ZIP_SOURCE_FREE:
-      zip_error_fini(&generator->error);
-      delete generator;
+      zip_error_fini(&source->error);
+      delete source;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                             ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
-      zip_error_set(&generator->error, ZIP_ER_OPNOTSUPP, 0);
+      zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
   }
 }
@@ -103,32 +143,44 @@ inline zip_int64_t generate(void* user, void* data, zip_uint64_t length, zip_sou
 }  // namespace package_detail
 
 // Writes a ZIP archive holding `members` in order (replacing any file).
-inline void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members) {
+inline void write_streamed_zip(const std::filesystem::path& path,
+                               std::vector<StreamedMember> members) {
   std::filesystem::remove(path);
   int error_code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error_code);
   if (archive == nullptr) throw std::runtime_error("cannot create test archive");
-  for (const ZipMember& member : members) {
-    auto* generator = new package_detail::Generator{member, 0, {}};
-    zip_error_init(&generator->error);
-    zip_source_t* source = zip_source_function(archive, package_detail::generate, generator);
+  for (StreamedMember& member : members) {
+    const bool compress = member.compress;
+    const std::string name = member.name;
+    auto* piece_source =
+        new package_detail::PieceSource{std::move(member), {}, 0, false, false, {}};
+    zip_error_init(&piece_source->error);
+    zip_source_t* source = zip_source_function(archive, package_detail::generate, piece_source);
     if (source == nullptr) {
-      delete generator;
+      delete piece_source;
       throw std::runtime_error("cannot create member source");
     }
     const zip_int64_t index =
-        zip_file_add(archive, member.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
       zip_source_free(source);
-      throw std::runtime_error("cannot add member " + member.name);
+      throw std::runtime_error("cannot add member " + name);
     }
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                             member.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
+                             compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
   }
   if (zip_close(archive) != 0) {
     zip_discard(archive);
     throw std::runtime_error("cannot write test archive");
   }
+}
+
+// Writes a ZIP archive holding `members` in order (replacing any file).
+inline void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members) {
+  std::vector<StreamedMember> pieces;
+  pieces.reserve(members.size());
+  for (const ZipMember& member : members) pieces.push_back(streamed(member));
+  write_streamed_zip(path, std::move(pieces));
 }
 
 // The XML declaration every part starts with.

@@ -7,6 +7,7 @@
 
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/text/unicode.h"
+#include "tests/parsers/damaged_packages.h"
 #include "tests/parsers/package_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -123,11 +124,7 @@ TEST(PptxReader, DamagedPresentationsBecomeFailureTexts) {
     return members;
   };
   const auto deck = pptx_members({slide_xml(text_shape("内容"))});
-  const struct {
-    const char* name;
-    std::vector<ZipMember> members;
-    std::string issue;
-  } cases[] = {
+  const testing::DamagedPackage cases[] = {
       {"missing-slide", drop(deck, "ppt/slides/slide1.xml"), damaged + "KeyError）"},
       {"missing-relationships", drop(deck, "ppt/_rels/presentation.xml.rels"),
        damaged + "KeyError）"},
@@ -150,13 +147,7 @@ TEST(PptxReader, DamagedPresentationsBecomeFailureTexts) {
        damaged + "ValueError）"},
   };
   TempDir dir;
-  for (const auto& c : cases) {
-    const auto path = dir.path() / (std::string(c.name) + ".pptx");
-    write_zip(path, c.members);
-    const ParseResult result = parse_document(path);
-    EXPECT_EQ(result.status, models::SPECIAL) << c.name;
-    EXPECT_EQ(result.issue, c.issue) << c.name;
-  }
+  testing::expect_damaged(dir, ".pptx", cases);
   const ParseResult encrypted = parse_document(dir.write(
       "加密.pptx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0')));
   EXPECT_EQ(encrypted.issue, damaged + "BadZipFile）");

@@ -12,6 +12,7 @@
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/parsers/xlsx/workbook.h"
 #include "quorvane/text/unicode.h"
+#include "tests/parsers/damaged_packages.h"
 #include "tests/parsers/package_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -434,11 +435,7 @@ TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
   };
   auto without = [&](const std::string& name) { return drop(with(good_sheet), name); };
   const std::string invalid_value = "文件可能损坏或格式异常（ValueError）";
-  const struct {
-    const char* name;
-    std::vector<testing::ZipMember> members;
-    std::string issue;
-  } cases[] = {
+  const testing::DamagedPackage cases[] = {
       {"no-package-relationships", without("_rels/.rels"), "文件可能损坏或格式异常（KeyError）"},
       {"no-workbook", without("xl/workbook.xml"), "文件可能损坏或格式异常（KeyError）"},
       {"no-workbook-relationships", without("xl/_rels/workbook.xml.rels"),
@@ -467,14 +464,7 @@ TEST(XlsxReader, BadWorkbooksBecomeFailureTexts) {
        invalid_value},
   };
   TempDir dir;
-  for (const auto& c : cases) {
-    const auto path = dir.path() / (std::string(c.name) + ".xlsx");
-    write_zip(path, c.members);
-    const ParseResult result = parse_document(path);
-    EXPECT_EQ(result.status, models::SPECIAL) << c.name;
-    EXPECT_EQ(result.issue, c.issue) << c.name;
-    EXPECT_EQ(result.text, "") << c.name;
-  }
+  testing::expect_damaged(dir, ".xlsx", cases);
   // Opening alone, as a check of a saved workbook does, finds a missing part.
   EXPECT_THROW(xlsx::Workbook{dir.path() / "missing-shared-strings-part.xlsx"}, KeyError);
   EXPECT_THROW(xlsx::Workbook{dir.path() / "no-sheet.xlsx"}, KeyError);

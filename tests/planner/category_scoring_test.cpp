@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/planner/knowledge_category.h"
@@ -33,6 +35,25 @@ std::map<std::string, int> nonzero_scores(const analyzers::AnalysisInput& item) 
   return scores;
 }
 
+// A file under a scanned folder, and the folder text expected for it.
+struct FolderCase {
+  std::string_view root;
+  std::string_view relative;
+  std::string_view expected;
+};
+
+using FolderText = std::string (*)(const analyzers::AnalysisInput&,
+                                   const std::vector<std::string>&);
+
+// Checks `folder_text` (root_folder_name or theme_anchor_text) on each case.
+void expect_folder_texts(FolderText folder_text, std::span<const FolderCase> cases) {
+  for (const FolderCase& c : cases) {
+    const analyzers::AnalysisInput item = file_input(c.root, c.relative);
+    EXPECT_EQ(folder_text(item, split_relative_path(item.record.relative_path)), c.expected)
+        << c.root << " / " << c.relative;
+  }
+}
+
 std::string repeated(std::string_view piece, size_t times) {
   std::string out;
   for (size_t i = 0; i < times; ++i) out += piece;
@@ -54,22 +75,13 @@ TEST(CategoryScoringTest, WorkedExample) {
 }
 
 TEST(CategoryScoringTest, ScannedFolderName) {
-  struct Case {
-    std::string_view root;
-    std::string_view relative;
-    std::string_view expected;
-  };
-  const Case cases[] = {
+  const FolderCase cases[] = {
       {"销售中心", "报价/2024客户报价单.docx", "销售中心"},
       {"销售中心", "报价单.docx", "销售中心"},
       {"上级/销售中心", "a/b/c.docx", "销售中心"},
       {"", "报价单.docx", "data"},
   };
-  for (const Case& c : cases) {
-    const analyzers::AnalysisInput item = file_input(c.root, c.relative);
-    EXPECT_EQ(root_folder_name(item, split_relative_path(item.record.relative_path)), c.expected)
-        << c.relative;
-  }
+  expect_folder_texts(root_folder_name, cases);
 
   // A file at the root of the file system has no scanned-folder name, and a
   // relative path deeper than the full path has no such ancestor.
@@ -80,12 +92,7 @@ TEST(CategoryScoringTest, ScannedFolderName) {
 }
 
 TEST(CategoryScoringTest, ThemeFolder) {
-  struct Case {
-    std::string_view root;
-    std::string_view relative;
-    std::string_view expected;
-  };
-  const Case cases[] = {
+  const FolderCase cases[] = {
       // A telling scanned folder is the theme of every file in it.
       {"销售中心", "报价/2024客户报价单.docx", "销售中心"},
       {"销售中心", "a.docx", "销售中心"},
@@ -97,11 +104,7 @@ TEST(CategoryScoringTest, ThemeFolder) {
       {"资料", "财经周报.docx", ""},
       {"测试用知识库", "合同/a.docx", "合同"},
   };
-  for (const Case& c : cases) {
-    const analyzers::AnalysisInput item = file_input(c.root, c.relative);
-    EXPECT_EQ(theme_anchor_text(item, split_relative_path(item.record.relative_path)), c.expected)
-        << c.root << " / " << c.relative;
-  }
+  expect_folder_texts(theme_anchor_text, cases);
 }
 
 TEST(CategoryScoringTest, ScoresAndChoice) {

@@ -47,7 +47,7 @@ std::chrono::system_clock::time_point fixed_moment() {
 }
 
 scanner::ScanResult mixed_scan() {
-  std::vector<models::FileRecord> records = testing::many_with_issues("合同", 3, "内容较短");
+  std::vector<models::FileRecord> records = testing::records_with_issues({{"合同", 3, "内容较短"}});
   records.push_back(testing::with_issues("制度.pdf", ""));
   records[0].use_status = models::READY;
   records[1].use_status = models::NEEDS_WORK;

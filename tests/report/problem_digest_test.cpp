@@ -11,8 +11,7 @@
 namespace quorvane::report {
 namespace {
 
-using testing::joined;
-using testing::many_with_issues;
+using testing::records_with_issues;
 using testing::scan_of;
 using testing::with_issues;
 
@@ -36,14 +35,15 @@ TEST(ProblemRules, TableHoldsElevenKindsInOrder) {
 TEST(TopProblems, EmptyScanHasNoRows) { EXPECT_TRUE(top_problems(scan_of({})).empty()); }
 
 TEST(TopProblems, SensitiveRowRankedSeventhReplacesTheFifth) {
-  std::vector<models::FileRecord> records;
-  records = joined(records, many_with_issues("dup", 7, "完全重复资料（不建议重复入库）"));
-  records = joined(records, many_with_issues("scan", 6, "疑似扫描文件"));
-  records = joined(records, many_with_issues("short", 5, "内容较短"));
-  records = joined(records, many_with_issues("broken", 4, "文件可能损坏或格式异常"));
-  records = joined(records, many_with_issues("old", 3, "超过3年未更新"));
-  records = joined(records, many_with_issues("name", 2, "文件名称或归档位置不清楚"));
-  records = joined(records, many_with_issues("id", 1, "可能包含敏感信息"));
+  const std::vector<models::FileRecord> records = records_with_issues({
+      {"dup", 7, "完全重复资料（不建议重复入库）"},
+      {"scan", 6, "疑似扫描文件"},
+      {"short", 5, "内容较短"},
+      {"broken", 4, "文件可能损坏或格式异常"},
+      {"old", 3, "超过3年未更新"},
+      {"name", 2, "文件名称或归档位置不清楚"},
+      {"id", 1, "可能包含敏感信息"},
+  });
 
   const std::vector<ProblemRow> rows = top_problems(scan_of(records));
   EXPECT_EQ(ranking(scan_of(records)), (std::vector<std::pair<std::string, int64_t>>{
@@ -57,13 +57,14 @@ TEST(TopProblems, SensitiveRowRankedSeventhReplacesTheFifth) {
 }
 
 TEST(TopProblems, SensitiveRowAlreadyInTheFiveStaysWhereItRanks) {
-  std::vector<models::FileRecord> records;
-  records = joined(records, many_with_issues("id", 4, "可能包含敏感信息"));
-  records = joined(records, many_with_issues("dup", 3, "疑似存在多个版本"));
-  records = joined(records, many_with_issues("scan", 3, "疑似扫描文件"));
-  records = joined(records, many_with_issues("short", 2, "内容较短"));
-  records = joined(records, many_with_issues("old", 2, "超过5年未更新"));
-  records = joined(records, many_with_issues("name", 1, "文件名称或归档位置不清楚"));
+  const std::vector<models::FileRecord> records = records_with_issues({
+      {"id", 4, "可能包含敏感信息"},
+      {"dup", 3, "疑似存在多个版本"},
+      {"scan", 3, "疑似扫描文件"},
+      {"short", 2, "内容较短"},
+      {"old", 2, "超过5年未更新"},
+      {"name", 1, "文件名称或归档位置不清楚"},
+  });
   EXPECT_EQ(ranking(scan_of(records)), (std::vector<std::pair<std::string, int64_t>>{
                                            {"可能包含敏感信息", 4},
                                            {"扫描文件", 3},
@@ -74,10 +75,11 @@ TEST(TopProblems, SensitiveRowAlreadyInTheFiveStaysWhereItRanks) {
 }
 
 TEST(TopProblems, EqualCountsRankByCodePoints) {
-  std::vector<models::FileRecord> records;
-  records = joined(records, many_with_issues("old", 2, "超过5年未更新"));
-  records = joined(records, many_with_issues("scan", 2, "疑似扫描文件"));
-  records = joined(records, many_with_issues("xlsx", 2, "Excel表头前有标题或说明"));
+  const std::vector<models::FileRecord> records = records_with_issues({
+      {"old", 2, "超过5年未更新"},
+      {"scan", 2, "疑似扫描文件"},
+      {"xlsx", 2, "Excel表头前有标题或说明"},
+  });
   // 扫 (U+626B) comes before 长 (U+957F); a Latin label before both.
   EXPECT_EQ(ranking(scan_of(records)), (std::vector<std::pair<std::string, int64_t>>{
                                            {"Excel表头前有标题或说明", 2},
@@ -162,7 +164,7 @@ TEST(ExampleDetail, FirstMatchingCase) {
 
 TEST(ProblemExampleList, FourExamplesThenAClosingCount) {
   for (int affected : {0, 1, 4, 5, 1004}) {
-    const scanner::ScanResult result = scan_of(many_with_issues("f", affected, "内容较短"));
+    const scanner::ScanResult result = scan_of(records_with_issues({{"f", affected, "内容较短"}}));
     const ExampleList list = problem_example_list(result, "内容为空或过少");
     EXPECT_EQ(list.examples.size(), static_cast<size_t>(std::min(affected, 4))) << affected;
     EXPECT_EQ(list.more, std::max(affected - 4, 0)) << affected;

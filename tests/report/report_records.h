@@ -23,11 +23,19 @@ inline models::FileRecord with_issues(std::string relative_path, std::string iss
 }
 
 // `count` records named prefix1.docx, prefix2.docx, ... carrying `issues`.
-inline std::vector<models::FileRecord> many_with_issues(const std::string& prefix, int count,
-                                                        const std::string& issues) {
+struct IssueBatch {
+  std::string prefix;
+  int count;
+  std::string issues;
+};
+
+// The records of every batch, in order.
+inline std::vector<models::FileRecord> records_with_issues(const std::vector<IssueBatch>& batches) {
   std::vector<models::FileRecord> records;
-  for (int i = 1; i <= count; ++i) {
-    records.push_back(with_issues(prefix + std::to_string(i) + ".docx", issues));
+  for (const IssueBatch& batch : batches) {
+    for (int i = 1; i <= batch.count; ++i) {
+      records.push_back(with_issues(batch.prefix + std::to_string(i) + ".docx", batch.issues));
+    }
   }
   return records;
 }
@@ -40,13 +48,6 @@ inline scanner::ScanResult scan_of(std::vector<models::FileRecord> records,
   result.records = std::move(records);
   result.knowledge_base_plans = std::move(plans);
   return result;
-}
-
-// `records` with `more` appended.
-inline std::vector<models::FileRecord> joined(std::vector<models::FileRecord> records,
-                                              const std::vector<models::FileRecord>& more) {
-  records.insert(records.end(), more.begin(), more.end());
-  return records;
 }
 
 }  // namespace quorvane::testing
