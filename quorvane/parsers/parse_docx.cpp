@@ -56,15 +56,15 @@ bool is_container(std::string_view local) {
 
 class DocumentHandler : public ooxml::XmlHandler {
  public:
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes&) override {
+  void start_element(const XmlName& name, const XmlAttributes&) override {
     if (stack_.empty()) {
-      if (!name.is(ooxml::Ns::kWordprocessing, "document")) {
+      if (!name.is(Ns::kWordprocessing, "document")) {
         throw ValueError("主文档部件不是Word文档");
       }
       stack_.push_back(Kind::kDocument);
       return;
     }
-    const Kind kind = name.ns == ooxml::Ns::kWordprocessing ? classify(name.local) : Kind::kOther;
+    const Kind kind = name.ns == Ns::kWordprocessing ? classify(name.local) : Kind::kOther;
     stack_.push_back(kind);
     switch (kind) {
       case Kind::kTable:
@@ -84,7 +84,7 @@ class DocumentHandler : public ooxml::XmlHandler {
     }
   }
 
-  void end_element(const ooxml::XmlName&) override {
+  void end_element(const XmlName&) override {
     const Kind kind = stack_.back();
     stack_.pop_back();
     switch (kind) {

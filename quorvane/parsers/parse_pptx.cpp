@@ -76,8 +76,8 @@ class TextBody {
   // The bytes of text collected so far.
   size_t size() const { return text_.size(); }
 
-  void start(const ooxml::XmlName& name, int depth) {
-    if (name.ns != ooxml::Ns::kDrawing) return;
+  void start(const XmlName& name, int depth) {
+    if (name.ns != Ns::kDrawing) return;
     if (depth == depth_ + 1 && name.local == "p") {
       if (paragraphs_++ > 0) text_.push_back('\n');
     } else if (depth == depth_ + 2 && name.local == "br") {
@@ -116,19 +116,19 @@ class SlideHandler : public ooxml::XmlHandler {
  public:
   explicit SlideHandler(TextCollector& parts) : parts_(parts) {}
 
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) override {
+  void start_element(const XmlName& name, const XmlAttributes& attributes) override {
     ++depth_;
     if (depth_ == 1) {
-      if (!name.is(ooxml::Ns::kPresentation, "sld")) throw ValueError("幻灯片部件不是幻灯片");
+      if (!name.is(Ns::kPresentation, "sld")) throw ValueError("幻灯片部件不是幻灯片");
       return;
     }
     if (depth_ == 2) {
       in_tree_ = false;
-      in_common_ = name.is(ooxml::Ns::kPresentation, "cSld");
+      in_common_ = name.is(Ns::kPresentation, "cSld");
       return;
     }
     if (depth_ == 3) {
-      in_tree_ = in_common_ && name.is(ooxml::Ns::kPresentation, "spTree");
+      in_tree_ = in_common_ && name.is(Ns::kPresentation, "spTree");
       return;
     }
     if (!in_tree_) return;
@@ -143,7 +143,7 @@ class SlideHandler : public ooxml::XmlHandler {
     }
     switch (shape_) {
       case ShapeKind::kText:
-        if (depth_ == kShapeDepth + 1 && name.is(ooxml::Ns::kPresentation, "txBody")) {
+        if (depth_ == kShapeDepth + 1 && name.is(Ns::kPresentation, "txBody")) {
           has_text_frame_ = true;
           body_depth_ = depth_;
           body_.begin(depth_);
@@ -157,7 +157,7 @@ class SlideHandler : public ooxml::XmlHandler {
     }
   }
 
-  void end_element(const ooxml::XmlName&) override {
+  void end_element(const XmlName&) override {
     const int depth = depth_--;
     if (!in_tree_ || depth < kShapeDepth) {
       if (depth == 3) in_tree_ = false;
@@ -195,11 +195,11 @@ class SlideHandler : public ooxml::XmlHandler {
   // held whole.
   void check_growing_text(uint64_t more = 0) const { parts_.check_room(body_.size() + more); }
 
-  void start_shape(const ooxml::XmlName& name) {
+  void start_shape(const XmlName& name) {
     shape_ = ShapeKind::kOther;
     has_text_frame_ = false;
     shape_text_.clear();
-    if (name.ns != ooxml::Ns::kPresentation) return;
+    if (name.ns != Ns::kPresentation) return;
     if (name.local == "sp") {
       shape_ = ShapeKind::kText;
     } else if (name.local == "graphicFrame") {
@@ -213,11 +213,11 @@ class SlideHandler : public ooxml::XmlHandler {
 
   // Inside <p:graphicFrame>: <a:graphic>/<a:graphicData uri>/<a:tbl>/
   // <a:tr>/<a:tc>/<a:txBody>.
-  void start_in_frame(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) {
-    if (name.ns != ooxml::Ns::kDrawing) return;
+  void start_in_frame(const XmlName& name, const XmlAttributes& attributes) {
+    if (name.ns != Ns::kDrawing) return;
     const int relative = depth_ - kShapeDepth;
     if (relative == 2 && name.local == "graphicData") {
-      const std::string_view uri = attributes.get(ooxml::Ns::kNone, "uri").value_or("");
+      const std::string_view uri = attributes.get(Ns::kNone, "uri").value_or("");
       in_table_data_ = is_one_of(uri, kTableUris);
       if (in_table_data_ || is_one_of(uri, kChartUris)) facts_.structured = true;
     } else if (in_table_data_ && relative == 6 && name.local == "txBody") {
@@ -255,23 +255,23 @@ class SlideHandler : public ooxml::XmlHandler {
 
 class PresentationHandler : public ooxml::XmlHandler {
  public:
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) override {
+  void start_element(const XmlName& name, const XmlAttributes& attributes) override {
     ++depth_;
     if (depth_ == 1) {
-      if (!name.is(ooxml::Ns::kPresentation, "presentation")) {
+      if (!name.is(Ns::kPresentation, "presentation")) {
         throw ValueError("主文档部件不是PowerPoint演示文稿");
       }
       return;
     }
     if (depth_ == 2) {
-      in_list_ = name.is(ooxml::Ns::kPresentation, "sldIdLst");
-    } else if (depth_ == 3 && in_list_ && name.is(ooxml::Ns::kPresentation, "sldId")) {
-      const auto id = attributes.get(ooxml::Ns::kRelationships, "id");
+      in_list_ = name.is(Ns::kPresentation, "sldIdLst");
+    } else if (depth_ == 3 && in_list_ && name.is(Ns::kPresentation, "sldId")) {
+      const auto id = attributes.get(Ns::kRelationships, "id");
       if (!id) throw KeyError("幻灯片缺少关系编号");
       slide_ids.emplace_back(*id);
     }
   }
-  void end_element(const ooxml::XmlName&) override {
+  void end_element(const XmlName&) override {
     if (depth_ == 2) in_list_ = false;
     --depth_;
   }

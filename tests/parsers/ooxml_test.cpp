@@ -24,7 +24,7 @@ using testing::TempDir;
 using testing::write_zip;
 using testing::ZipMember;
 
-std::string read_member(const ooxml::ZipArchive& archive, const std::string& name, size_t piece) {
+std::string read_member(const ZipArchive& archive, const std::string& name, size_t piece) {
   ooxml::ZipMemberStream stream = archive.open(name);
   std::string all;
   std::vector<char> buffer(piece);
@@ -40,7 +40,7 @@ TEST(ZipArchive, ListsFindsAndStreamsMembers) {
                    {"A/Part.xml", "first"},
                    {"big.bin", "<", "0123456789", 100'000, ">"},
                    {"stored.txt", "plain", {}, 0, {}, false}});
-  const ooxml::ZipArchive archive(path);
+  const ZipArchive archive(path);
   ASSERT_EQ(archive.size(), 4u);
   EXPECT_EQ(archive.name(0), "b.txt");
   EXPECT_EQ(archive.name(1), "A/Part.xml");
@@ -76,9 +76,9 @@ TEST(ZipArchive, FilesThatAreNoArchiveAreBadZipFiles) {
   };
   for (const auto& [name, content] : cases) {
     const auto path = dir.write(name, content);
-    EXPECT_THROW(ooxml::ZipArchive{path}, BadZipFile) << name;
+    EXPECT_THROW(ZipArchive{path}, BadZipFile) << name;
   }
-  EXPECT_THROW(ooxml::ZipArchive{dir.path() / "absent.zip"}, FileNotFoundError);
+  EXPECT_THROW(ZipArchive{dir.path() / "absent.zip"}, FileNotFoundError);
 }
 
 TEST(ZipArchive, DamagedMemberDataIsBadZipFile) {
@@ -94,7 +94,7 @@ TEST(ZipArchive, DamagedMemberDataIsBadZipFile) {
     bytes[data_start + 40] = static_cast<char>(bytes[data_start + 40] ^ 0x55);
     bytes[data_start + 41] = static_cast<char>(bytes[data_start + 41] ^ 0x55);
     const auto damaged = dir.write(compress ? "d1.zip" : "d2.zip", bytes);
-    const ooxml::ZipArchive archive(damaged);
+    const ZipArchive archive(damaged);
     EXPECT_THROW(read_member(archive, "m.txt", 4096), BadZipFile) << compress;
   }
 }
@@ -157,16 +157,14 @@ TEST(ZipArchive, MemberWithBadChecksumIsADamagedArchive) {
 // Records what a handler is told, one line per event.
 class Recorder : public ooxml::XmlHandler {
  public:
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) override {
+  void start_element(const XmlName& name, const XmlAttributes& attributes) override {
     log += "<" + std::string(name.local);
-    if (const auto v = attributes.get(ooxml::Ns::kNone, "v")) log += " v=" + std::string(*v);
-    if (const auto id = attributes.get(ooxml::Ns::kRelationships, "id"))
+    if (const auto v = attributes.get(Ns::kNone, "v")) log += " v=" + std::string(*v);
+    if (const auto id = attributes.get(Ns::kRelationships, "id"))
       log += " r:id=" + std::string(*id);
     log += ">";
   }
-  void end_element(const ooxml::XmlName& name) override {
-    log += "</" + std::string(name.local) + ">";
-  }
+  void end_element(const XmlName& name) override { log += "</" + std::string(name.local) + ">"; }
   void characters(std::string_view text) override { log += text; }
   std::string log;
 };
@@ -174,8 +172,8 @@ class Recorder : public ooxml::XmlHandler {
 // Counts character data without keeping it.
 class Counter : public ooxml::XmlHandler {
  public:
-  void start_element(const ooxml::XmlName&, const ooxml::XmlAttributes&) override { ++elements; }
-  void end_element(const ooxml::XmlName&) override {}
+  void start_element(const XmlName&, const XmlAttributes&) override { ++elements; }
+  void end_element(const XmlName&) override {}
   void characters(std::string_view text) override { characters_seen += text.size(); }
   uint64_t elements = 0;
   uint64_t characters_seen = 0;
@@ -184,7 +182,7 @@ class Counter : public ooxml::XmlHandler {
 std::string parse_to_log(const TempDir& dir, const std::string& xml) {
   const auto path = dir.path() / "x.zip";
   write_zip(path, {{"part.xml", xml}});
-  const ooxml::ZipArchive archive(path);
+  const ZipArchive archive(path);
   Recorder recorder;
   ooxml::parse_xml_part(archive, "part.xml", recorder);
   return recorder.log;
@@ -240,7 +238,7 @@ TEST(XmlReader, LongTextStreamsButEndlessMarkupIsRefused) {
   const uint64_t blocks = (ooxml::kMaxXmlTokenBytes >> 12) + 1024;
   write_zip(path, {{"text.xml", "<a><b>", block, blocks, "</b></a>"},
                    {"tag.xml", "<a><b v=\"", block, blocks, "\"/></a>"}});
-  const ooxml::ZipArchive archive(path);
+  const ZipArchive archive(path);
   Counter counter;
   ooxml::parse_xml_part(archive, "text.xml", counter);
   EXPECT_EQ(counter.characters_seen, blocks * block.size());
@@ -252,7 +250,7 @@ TEST(XmlReader, SizeLimitForPartsHeldInMemory) {
   TempDir dir;
   const auto path = dir.path() / "meta.zip";
   write_zip(path, {{"m.xml", "<a>", "<b/>", 1000, "</a>"}});
-  const ooxml::ZipArchive archive(path);
+  const ZipArchive archive(path);
   Counter counter;
   EXPECT_THROW(ooxml::parse_xml_part(archive, "m.xml", counter, 1000), ValueError);
   EXPECT_NO_THROW(ooxml::parse_xml_part(archive, "m.xml", counter, 10'000));
@@ -261,14 +259,12 @@ TEST(XmlReader, SizeLimitForPartsHeldInMemory) {
 TEST(XmlReader, HandlerExceptionsPassThrough) {
   class Thrower : public Counter {
    public:
-    void start_element(const ooxml::XmlName&, const ooxml::XmlAttributes&) override {
-      throw KeyError("k");
-    }
+    void start_element(const XmlName&, const XmlAttributes&) override { throw KeyError("k"); }
   };
   TempDir dir;
   const auto path = dir.path() / "t.zip";
   write_zip(path, {{"p.xml", "<a/>"}});
-  const ooxml::ZipArchive archive(path);
+  const ZipArchive archive(path);
   Thrower thrower;
   EXPECT_THROW(ooxml::parse_xml_part(archive, "p.xml", thrower), KeyError);
 }
@@ -307,7 +303,7 @@ TEST(Relationships, ReadsRelationshipPartsAndFindsTheMainPart) {
                         "<Relationship Id=\"rId1\" "
                         "Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/"
                         "officeDocument\" Target=\"/word/document.xml\"/></Relationships>"}});
-  const ooxml::ZipArchive archive(path);
+  const ZipArchive archive(path);
   const auto relationships = ooxml::read_relationships(archive, "", true);
   ASSERT_EQ(relationships.size(), 2u);
   EXPECT_TRUE(relationships[0].external);
@@ -343,7 +339,7 @@ TEST(ZipArchive, CaseInsensitiveLookupFindsTheFirstMember) {
   TempDir dir;
   const auto path = dir.path() / "case.zip";
   write_zip(path, {{"a.xml", "0"}, {"X/y.xml", "1"}, {"x/Y.xml", "2"}});
-  const ooxml::ZipArchive archive(path);
+  const ZipArchive archive(path);
   EXPECT_EQ(archive.find("x/Y.xml"), 2u);  // an exact match first
   EXPECT_EQ(archive.find("X/Y.XML"), 1u);  // else the first in any case
   EXPECT_EQ(archive.find("A.XML"), 0u);

@@ -22,9 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kSpreadsheetNs;
 using testing::kXmlDeclaration;
-using testing::SheetSpec;
 using testing::TempDir;
-using testing::WorkbookSpec;
 using testing::worksheet_xml;
 using testing::write_zip;
 using testing::xlsx_members;
@@ -85,10 +83,10 @@ TEST_F(OpenpyxlWorkbooks, EveryValueForm) {
   std::vector<xlsx::Row> rows;
   workbook.read_rows(0, [&rows](const xlsx::Row& row) { rows.push_back(row); });
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[1].cells[2], (xlsx::Cell{3, xlsx::CellKind::kBoolean, "True"}));
-  EXPECT_EQ(rows[1].cells[4], (xlsx::Cell{5, xlsx::CellKind::kError, "#DIV/0!"}));
-  EXPECT_EQ(rows[2].cells[2], (xlsx::Cell{3, xlsx::CellKind::kDateTime, "13:30:00"}));
-  EXPECT_EQ(rows[3].cells[0], (xlsx::Cell{1, xlsx::CellKind::kFormula, "=SUM(B1:C1)"}));
+  EXPECT_EQ(rows[1].cells[2], (Cell{3, CellKind::kBoolean, "True"}));
+  EXPECT_EQ(rows[1].cells[4], (Cell{5, CellKind::kError, "#DIV/0!"}));
+  EXPECT_EQ(rows[2].cells[2], (Cell{3, CellKind::kDateTime, "13:30:00"}));
+  EXPECT_EQ(rows[3].cells[0], (Cell{1, CellKind::kFormula, "=SUM(B1:C1)"}));
   workbook.close();
   EXPECT_THROW(workbook.read_rows(0, [](const xlsx::Row&) {}), ValueError);
 
@@ -181,31 +179,31 @@ TEST(XlsxReader, HandBuiltValueForms) {
 
   const std::vector<xlsx::Row> expected = {
       {1,
-       {{1, xlsx::CellKind::kText, "普通"},
-        {2, xlsx::CellKind::kText, "富 文本"},
-        {3, xlsx::CellKind::kText, "内联"},
-        {4, xlsx::CellKind::kText, "结果"},
-        {5, xlsx::CellKind::kDateTime, "2024-01-05 08:00:00"}}},
+       {{1, CellKind::kText, "普通"},
+        {2, CellKind::kText, "富 文本"},
+        {3, CellKind::kText, "内联"},
+        {4, CellKind::kText, "结果"},
+        {5, CellKind::kDateTime, "2024-01-05 08:00:00"}}},
       {2,
-       {{1, xlsx::CellKind::kDateTime, "1900-02-29 00:00:00"},
-        {2, xlsx::CellKind::kDateTime, "2024-01-05 00:00:00"},
-        {3, xlsx::CellKind::kNumber, "1.5"},
-        {4, xlsx::CellKind::kDuration, "36:00:00"},
-        {5, xlsx::CellKind::kDateTime, "18:00:00"},
-        {6, xlsx::CellKind::kNumber, "7"}}},
+       {{1, CellKind::kDateTime, "1900-02-29 00:00:00"},
+        {2, CellKind::kDateTime, "2024-01-05 00:00:00"},
+        {3, CellKind::kNumber, "1.5"},
+        {4, CellKind::kDuration, "36:00:00"},
+        {5, CellKind::kDateTime, "18:00:00"},
+        {6, CellKind::kNumber, "7"}}},
       {3,
-       {{1, xlsx::CellKind::kFormula, "=B3*2"},
-        {2, xlsx::CellKind::kNumber, "1"},
-        {3, xlsx::CellKind::kText, "第一行\r\n第二行"},
-        {4, xlsx::CellKind::kText, ""},
-        {5, xlsx::CellKind::kText, "  "}}},
+       {{1, CellKind::kFormula, "=B3*2"},
+        {2, CellKind::kNumber, "1"},
+        {3, CellKind::kText, "第一行\r\n第二行"},
+        {4, CellKind::kText, ""},
+        {5, CellKind::kText, "  "}}},
       {5,
-       {{1, xlsx::CellKind::kFormula, "=B5*2"},
-        {2, xlsx::CellKind::kFormula, "=$A$1+A1"},
-        {3, xlsx::CellKind::kFormula, "=$A$1+B1"}}},
-      {6, {{1, xlsx::CellKind::kBoolean, "True"}, {2, xlsx::CellKind::kError, "#N/A"}}},
-      {7, {{1, xlsx::CellKind::kText, "乱序"}}},
-      {1000000, {{26, xlsx::CellKind::kNumber, "9"}}},
+       {{1, CellKind::kFormula, "=B5*2"},
+        {2, CellKind::kFormula, "=$A$1+A1"},
+        {3, CellKind::kFormula, "=$A$1+B1"}}},
+      {6, {{1, CellKind::kBoolean, "True"}, {2, CellKind::kError, "#N/A"}}},
+      {7, {{1, CellKind::kText, "乱序"}}},
+      {1000000, {{26, CellKind::kNumber, "9"}}},
   };
   EXPECT_EQ(read_all_rows(path, 0), expected);
 
@@ -269,10 +267,10 @@ TEST(XlsxReader, DataTableFormulasAreFormulas) {
   const auto path = dir.path() / "table.xlsx";
   write_zip(path, xlsx_members({{{"S", worksheet_xml(rows)}}}));
   const std::vector<xlsx::Row> expected = {{2,
-                                            {{2, xlsx::CellKind::kFormula, "=TABLE(,A1)"},
-                                             {3, xlsx::CellKind::kFormula, "=TABLE(A1,A2)"},
-                                             {4, xlsx::CellKind::kFormula, "=TABLE(E1,)"},
-                                             {5, xlsx::CellKind::kNumber, "8"}}}};
+                                            {{2, CellKind::kFormula, "=TABLE(,A1)"},
+                                             {3, CellKind::kFormula, "=TABLE(A1,A2)"},
+                                             {4, CellKind::kFormula, "=TABLE(E1,)"},
+                                             {5, CellKind::kNumber, "8"}}}};
   EXPECT_EQ(read_all_rows(path, 0), expected);
   const ParseResult result = parse_document(path);
   EXPECT_EQ(result.text, "S\n=TABLE(,A1)\n=TABLE(A1,A2)\n=TABLE(E1,)\n8");

@@ -26,27 +26,26 @@ std::optional<int64_t> parse_id(std::optional<std::string_view> text) {
 
 class CellStyles::Handler : public ooxml::XmlHandler {
  public:
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) override {
+  void start_element(const XmlName& name, const XmlAttributes& attributes) override {
     ++depth_;
-    if (name.ns != ooxml::Ns::kSpreadsheet) return;
+    if (name.ns != Ns::kSpreadsheet) return;
     // numFmts and cellXfs are children of the root; xf also appears under
     // cellStyleXfs, which does not count.
     if (depth_ == 2) {
       in_cell_xfs_ = name.local == "cellXfs";
     } else if (depth_ == 3 && name.local == "numFmt") {
-      const std::optional<int64_t> id = parse_id(attributes.get(ooxml::Ns::kNone, "numFmtId"));
+      const std::optional<int64_t> id = parse_id(attributes.get(Ns::kNone, "numFmtId"));
       if (id) {
-        custom_[*id] =
-            classify_format_code(attributes.get(ooxml::Ns::kNone, "formatCode").value_or(""));
+        custom_[*id] = classify_format_code(attributes.get(Ns::kNone, "formatCode").value_or(""));
       }
     } else if (depth_ == 3 && in_cell_xfs_ && name.local == "xf") {
-      const int64_t id = parse_id(attributes.get(ooxml::Ns::kNone, "numFmtId")).value_or(0);
+      const int64_t id = parse_id(attributes.get(Ns::kNone, "numFmtId")).value_or(0);
       const auto custom = custom_.find(id);
       kinds_.push_back(custom != custom_.end() ? custom->second : builtin_format_kind(id));
     }
   }
 
-  void end_element(const ooxml::XmlName&) override {
+  void end_element(const XmlName&) override {
     if (depth_ == 2) in_cell_xfs_ = false;
     --depth_;
   }

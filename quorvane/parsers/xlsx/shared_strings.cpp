@@ -14,8 +14,8 @@ using ooxml::XmlName;
 
 class SharedStrings::Handler : public ooxml::XmlHandler {
  public:
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes&) override {
-    if (name.ns != ooxml::Ns::kSpreadsheet) return;
+  void start_element(const XmlName& name, const XmlAttributes&) override {
+    if (name.ns != Ns::kSpreadsheet) return;
     if (name.local == "si") {
       in_entry_ = true;
     } else if (in_entry_ && name.local == "rPh") {
@@ -26,8 +26,8 @@ class SharedStrings::Handler : public ooxml::XmlHandler {
     }
   }
 
-  void end_element(const ooxml::XmlName& name) override {
-    if (name.ns != ooxml::Ns::kSpreadsheet) return;
+  void end_element(const XmlName& name) override {
+    if (name.ns != Ns::kSpreadsheet) return;
     if (name.local == "t" && in_text_) {
       in_text_ = false;
       append_bounded(buffer_, decode_escaped_text(raw_));

@@ -29,29 +29,28 @@ struct SheetEntry {
 
 class WorkbookHandler : public ooxml::XmlHandler {
  public:
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) override {
+  void start_element(const XmlName& name, const XmlAttributes& attributes) override {
     ++depth_;
     if (depth_ == 1) {
-      if (!name.is(ooxml::Ns::kSpreadsheet, "workbook"))
-        throw ValueError("主文档部件不是Excel工作簿");
+      if (!name.is(Ns::kSpreadsheet, "workbook")) throw ValueError("主文档部件不是Excel工作簿");
       return;
     }
-    if (name.ns != ooxml::Ns::kSpreadsheet) return;
+    if (name.ns != Ns::kSpreadsheet) return;
     if (depth_ == 2 && name.local == "workbookPr") {
-      const std::string_view flag = attributes.get(ooxml::Ns::kNone, "date1904").value_or("");
+      const std::string_view flag = attributes.get(Ns::kNone, "date1904").value_or("");
       date1904 = flag == "1" || flag == "true";
     } else if (depth_ == 2) {
       in_sheets_ = name.local == "sheets";
     } else if (depth_ == 3 && in_sheets_ && name.local == "sheet") {
       SheetEntry entry;
-      entry.title = std::string(attributes.get(ooxml::Ns::kNone, "name").value_or(""));
-      if (const auto id = attributes.get(ooxml::Ns::kRelationships, "id")) {
+      entry.title = std::string(attributes.get(Ns::kNone, "name").value_or(""));
+      if (const auto id = attributes.get(Ns::kRelationships, "id")) {
         entry.relationship_id = std::string(*id);
       }
       sheets.push_back(std::move(entry));
     }
   }
-  void end_element(const ooxml::XmlName&) override {
+  void end_element(const XmlName&) override {
     if (depth_ == 2) in_sheets_ = false;
     --depth_;
   }

@@ -55,13 +55,13 @@ class WorksheetHandler : public ooxml::XmlHandler {
                    const std::function<void(const Row&)>& on_row)
       : strings_(strings), styles_(styles), date1904_(date1904), on_row_(on_row) {}
 
-  void start_element(const ooxml::XmlName& name, const ooxml::XmlAttributes& attributes) override {
+  void start_element(const XmlName& name, const XmlAttributes& attributes) override {
     ++depth_;
     if (depth_ == 1) {
-      if (!name.is(ooxml::Ns::kSpreadsheet, "worksheet")) throw ValueError("工作表部件不是工作表");
+      if (!name.is(Ns::kSpreadsheet, "worksheet")) throw ValueError("工作表部件不是工作表");
       return;
     }
-    if (name.ns != ooxml::Ns::kSpreadsheet) return;
+    if (name.ns != Ns::kSpreadsheet) return;
     if (depth_ == 2) {
       in_sheet_data_ = name.local == "sheetData";
     } else if (!in_sheet_data_) {
@@ -73,9 +73,9 @@ class WorksheetHandler : public ooxml::XmlHandler {
     } else if (depth_ == 5 && in_cell_) {
       if (name.local == "f") {
         has_formula_ = true;
-        formula_type_ = attributes.get(ooxml::Ns::kNone, "t").value_or("");
-        formula_ref_ = attributes.get(ooxml::Ns::kNone, "ref").has_value();
-        formula_group_ = attributes.get(ooxml::Ns::kNone, "si").value_or("");
+        formula_type_ = attributes.get(Ns::kNone, "t").value_or("");
+        formula_ref_ = attributes.get(Ns::kNone, "ref").has_value();
+        formula_group_ = attributes.get(Ns::kNone, "si").value_or("");
         if (formula_type_ == "dataTable") data_table_ = data_table_formula(attributes);
         target_ = Target::kFormula;
       } else if (name.local == "v") {
@@ -95,9 +95,9 @@ class WorksheetHandler : public ooxml::XmlHandler {
     }
   }
 
-  void end_element(const ooxml::XmlName& name) override {
+  void end_element(const XmlName& name) override {
     const int depth = depth_--;
-    if (name.ns != ooxml::Ns::kSpreadsheet || !in_sheet_data_) return;
+    if (name.ns != Ns::kSpreadsheet || !in_sheet_data_) return;
     if (depth == 2) {
       in_sheet_data_ = false;
     } else if (depth == 3 && in_row_) {
@@ -133,9 +133,9 @@ class WorksheetHandler : public ooxml::XmlHandler {
   }
 
  private:
-  void start_row(const ooxml::XmlAttributes& attributes) {
+  void start_row(const XmlAttributes& attributes) {
     int64_t number = last_row_ + 1;
-    if (const auto r = attributes.get(ooxml::Ns::kNone, "r")) {
+    if (const auto r = attributes.get(Ns::kNone, "r")) {
       const std::optional<int64_t> given = parse_count(*r);
       if (!given || *given < 1 || *given > kMaxRow) {
         throw ValueError("行号无效：" + std::string(*r));
@@ -150,18 +150,18 @@ class WorksheetHandler : public ooxml::XmlHandler {
     in_row_ = true;
   }
 
-  void start_cell(const ooxml::XmlAttributes& attributes) {
+  void start_cell(const XmlAttributes& attributes) {
     int64_t column = last_column_ + 1;
-    if (const auto r = attributes.get(ooxml::Ns::kNone, "r")) {
+    if (const auto r = attributes.get(Ns::kNone, "r")) {
       const std::optional<CellPosition> position = parse_cell_reference(trim_xml_space(*r));
       if (!position) throw ValueError("单元格引用无效：" + std::string(*r));
       column = std::max(position->column, last_column_ + 1);
     }
     last_column_ = column;
     column_ = column;
-    type_ = attributes.get(ooxml::Ns::kNone, "t").value_or("n");
-    style_ = static_cast<size_t>(
-        parse_count(attributes.get(ooxml::Ns::kNone, "s").value_or("0")).value_or(0));
+    type_ = attributes.get(Ns::kNone, "t").value_or("n");
+    style_ =
+        static_cast<size_t>(parse_count(attributes.get(Ns::kNone, "s").value_or("0")).value_or(0));
     has_formula_ = has_value_ = has_inline_ = false;
     formula_.clear();
     value_.clear();
@@ -174,13 +174,13 @@ class WorksheetHandler : public ooxml::XmlHandler {
   // A data table's formula is stored as its input cells only, r1 and r2;
   // its text is the one the spreadsheet shows for it: TABLE(row input,
   // column input), a one-variable table leaving one of the two out.
-  static std::string data_table_formula(const ooxml::XmlAttributes& attributes) {
+  static std::string data_table_formula(const XmlAttributes& attributes) {
     const auto flag = [&attributes](std::string_view name) {
-      const std::string_view value = attributes.get(ooxml::Ns::kNone, name).value_or("");
+      const std::string_view value = attributes.get(Ns::kNone, name).value_or("");
       return value == "1" || value == "true";
     };
-    const std::string first(trim_xml_space(attributes.get(ooxml::Ns::kNone, "r1").value_or("")));
-    const std::string second(trim_xml_space(attributes.get(ooxml::Ns::kNone, "r2").value_or("")));
+    const std::string first(trim_xml_space(attributes.get(Ns::kNone, "r1").value_or("")));
+    const std::string second(trim_xml_space(attributes.get(Ns::kNone, "r2").value_or("")));
     if (flag("dt2D")) return "TABLE(" + first + "," + second + ")";
     if (flag("dtr")) return "TABLE(" + first + ",)";
     return "TABLE(," + first + ")";
