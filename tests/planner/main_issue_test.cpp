@@ -5,16 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/planner/planner_inputs.h"
+
 namespace quorvane::planner {
 namespace {
 
-// The functions take a view of a group's records; these tests keep whole
-// records.
-std::vector<const models::FileRecord*> views(const std::vector<models::FileRecord>& records) {
-  std::vector<const models::FileRecord*> out;
-  for (const models::FileRecord& record : records) out.push_back(&record);
-  return out;
-}
+using testing::views;
 
 std::vector<models::FileRecord> records_with(const std::vector<std::string_view>& issues) {
   std::vector<models::FileRecord> records;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvane/analyzers/analysis_input.h"
 #include "quorvane/models/file_record.h"
@@ -29,6 +30,16 @@ inline analyzers::AnalysisInput file_input(std::string_view root, std::string_vi
   item.parsed.text = std::move(body);
   item.summary = planner::summarize_text(item.parsed);
   return item;
+}
+
+// Views of `records`, for the functions that take a group's records by
+// pointer.
+inline std::vector<const models::FileRecord*> views(
+    const std::vector<models::FileRecord>& records) {
+  std::vector<const models::FileRecord*> out;
+  out.reserve(records.size());
+  for (const models::FileRecord& record : records) out.push_back(&record);
+  return out;
 }
 
 }  // namespace quorvane::testing
