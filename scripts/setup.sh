@@ -17,6 +17,10 @@ TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf 
   g++-mingw-w64-x86-64-posix
   xdotool imagemagick locales-all
   libreoffice-calc-nogui)
+# The Windows build (packaging/windows/build_deps.sh, scripts/build_windows.sh)
+# and its tests under Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev nsis wine64 wine zip imagemagick
+  xvfb xauth xdotool python3 fonts-noto-cjk)
 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 if [[ "${1:-}" == "--test" ]]; then
@@ -26,6 +30,8 @@ if [[ "${1:-}" == "--test" ]]; then
   if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
     want+=(nodejs npm)
   fi
+elif [[ "${1:-}" == "--windows" ]]; then
+  want+=("${WINDOWS_PACKAGES[@]}")
 fi
 
 missing=()
