@@ -184,10 +184,16 @@ add_cflags() {
 }
 
 build_zlib() {
-  local src
+  local src file
   src=$(unpack zlib)
-  make -C "$src" -f win32/Makefile.gcc -j"$JOBS" PREFIX="$HOST-" CC="$CC" libz.a
-  install -D -m644 "$src/libz.a" "$PREFIX/lib/libz.a"
+  # Debian's source leaves out the Windows makefiles; the library is its
+  # C files.
+  for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+    inftrees trees uncompr zutil; do
+    "$CC" -O2 -D_LARGEFILE64_SOURCE=1 -c "$src/$file.c" -o "$WORK/zlib/$file.o"
+  done
+  "$AR" rcs "$WORK/zlib/libz.a" "$WORK/zlib/"*.o
+  install -D -m644 "$WORK/zlib/libz.a" "$PREFIX/lib/libz.a"
   install -D -m644 "$src/zlib.h" "$PREFIX/include/zlib.h"
   install -D -m644 "$src/zconf.h" "$PREFIX/include/zconf.h"
   mkdir -p "$PREFIX/lib/pkgconfig"
@@ -207,6 +213,9 @@ EOF
 build_expat() {
   local src
   src=$(unpack expat)
+  # Debian's security patches test "XML_DTD == 1", as its autotools build
+  # defines it; the CMake build's header defines it empty.
+  sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$src/expat/expat_config.h.cmake"
   cmake_library "$src/expat" "$WORK/expat/build" \
     -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
     -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_SHARED_LIBS=OFF \
