@@ -1,53 +1,37 @@
 #include "quorvane/analyzers/content_hashes.h"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/sha256.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::analyzers {
 namespace {
 
-// An incremental SHA-256 over OpenSSL's digest interface.
+// An incremental SHA-256 that gives its digest as hexadecimal text.
 class Sha256 {
  public:
-  Sha256() : context_(EVP_MD_CTX_new()) {
-    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-      throw std::bad_alloc();
-    }
-  }
-
-  void update(const void* data, size_t size) {
-    if (EVP_DigestUpdate(context_.get(), data, size) != 1) throw Error("SHA-256 failed");
-  }
+  void update(const void* data, size_t size) { digest_.update(data, size); }
 
   std::string hex_digest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) throw Error("SHA-256 failed");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    out.reserve(2 * size);
-    for (unsigned int i = 0; i < size; ++i) {
-      out += kHex[digest[i] >> 4];
-      out += kHex[digest[i] & 0xF];
+    out.reserve(64);
+    for (const unsigned char byte : digest_.finish()) {
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
     }
     return out;
   }
 
  private:
-  struct Free {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-  };
-  std::unique_ptr<EVP_MD_CTX, Free> context_;
+  platform::Sha256 digest_;
 };
 
 // Adds the bytes of `folded` that are not white space to `sha`; true when
