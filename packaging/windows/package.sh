@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Lays out the Windows package from a cross build and the library prefix:
+# the portable folder, its zip and the NSIS installer.
+#
+#   Quorvane-<version>-win64/
+#     quorvane.exe quorvane_reader.exe  the programs (the reader beside the
+#                                       window program, which starts it)
+#     tcl86t.dll tk86t.dll ...          DLLs the programs load
+#     lib/tcl8.6 lib/tk8.6 [lib/tkdnd2.6]  Tcl, Tk (and tkdnd) library scripts
+#     share/poppler                     poppler-data: CJK PDFs without fonts
+#     assets/app.ico                    resources found by application_asset_path
+#
+# Usage: package.sh BUILD_DIR PREFIX OUT_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+prefix=$(cd "$2" && pwd)
+mkdir -p "$3"
+out=$(cd "$3" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+version=$(sed -n 's/^project(quorvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[[ -n "$version" ]] || { echo "无法从 CMakeLists.txt 读出版本" >&2; exit 1; }
+name=Quorvane-$version-win64
+folder=$out/$name
+strip=x86_64-w64-mingw32-strip
+
+rm -rf "$folder" "$out/$name.zip" "$out/Quorvane-$version-setup.exe"
+mkdir -p "$folder/lib" "$folder/share" "$folder/assets"
+for program in quorvane quorvane_reader; do
+  "$strip" -o "$folder/$program.exe" "$build/$program.exe"
+done
+# The Tcl and Tk DLLs (and their library scripts); everything else is linked
+# into the programs.
+for dll in "$prefix"/bin/tcl86*.dll "$prefix"/bin/tk86*.dll; do
+  "$strip" -o "$folder/$(basename "$dll")" "$dll"
+done
+cp -r "$prefix/lib/tcl8.6" "$prefix/lib/tk8.6" "$folder/lib/"
+if [[ -d "$prefix/lib/tkdnd2.6" ]]; then
+  cp -r "$prefix/lib/tkdnd2.6" "$folder/lib/"
+fi
+# Tcl's demos, encodings Tk never reads aside, nothing is left out: the
+# library folders are copied whole apart from their demos.
+rm -rf "$folder/lib/tk8.6/demos"
+cp -r "$prefix/share/poppler" "$folder/share/"
+cp "$root/packaging/windows/assets/app.ico" "$folder/assets/"
+
+# Every DLL a program or DLL imports must be a system DLL or in the folder.
+missing=$(for file in "$folder"/*.exe "$folder"/*.dll; do
+  x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'
+done | sort -u | while read -r dll; do
+  if [[ ! -f "$folder/$dll" ]] && ! [[ "${dll,,}" =~ ^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|imm32|uxtheme|bcrypt|ws2_32|msvcrt|netapi32|userenv|winmm|shlwapi|version|api-ms-win-.*)\.dll$ ]]; then
+    echo "$dll"
+  fi
+done)
+if [[ -n "$missing" ]]; then
+  echo "包内缺少 DLL：$missing" >&2
+  exit 1
+fi
+
+(cd "$out" && rm -f "$name.zip" && zip -qr -X "$name.zip" "$name")
+
+# The installer's file list: install each folder's files, and on uninstall
+# delete exactly those files, then the folders, deepest first, when empty.
+nsh=$out/installer_files.nsh
+{
+  echo '!macro QUORVANE_INSTALL_FILES'
+  (cd "$folder" && find . -type d | sort) | while read -r dir; do
+    rel=${dir#./}
+    win=${rel//\//\\}
+    if [[ "$dir" == "." ]]; then
+      echo '  SetOutPath "$INSTDIR"'
+    else
+      echo "  SetOutPath \"\$INSTDIR\\$win\""
+    fi
+    (cd "$folder/$dir" && find . -maxdepth 1 -type f | sort) | while read -r file; do
+      echo "  File \"$folder/$rel/${file#./}\""
+    done
+  done
+  echo '!macroend'
+  echo '!macro QUORVANE_UNINSTALL_FILES'
+  (cd "$folder" && find . -type f | sort) | while read -r file; do
+    rel=${file#./}
+    echo "  Delete \"\$INSTDIR\\${rel//\//\\}\""
+  done
+  (cd "$folder" && find . -mindepth 1 -type d | sort -r) | while read -r dir; do
+    rel=${dir#./}
+    echo "  RMDir \"\$INSTDIR\\${rel//\//\\}\""
+  done
+  echo '!macroend'
+} >"$nsh"
+makensis -INPUTCHARSET UTF8 -V2 -DVERSION="$version" -DPAYLOAD="$folder" -DFILES_NSH="$nsh" \
+  -DOUTFILE="$out/Quorvane-$version-setup.exe" "$here/installer.nsi"
+rm -f "$nsh"
+
+echo "$folder"
+echo "$out/$name.zip ($(du -h "$out/$name.zip" | cut -f1))"
+echo "$out/Quorvane-$version-setup.exe ($(du -h "$out/Quorvane-$version-setup.exe" | cut -f1))"
