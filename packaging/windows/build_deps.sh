@@ -50,8 +50,8 @@ libzip        libzip        1.7.3-1                  2b905c3e6277bb4ae62c4464c5c
 libxlsxwriter libxlsxwriter 1.1.4-2                  8e53fa5625ec415e16f62411036de83eed6ec93a3499c4e159d5b119dbbc81ba b379eb35fdd9c653ebe72485b9c992f612c7ea66f732784457997d6e782f619b
 freetype      freetype      2.12.1+dfsg-5+deb12u4    eead829b4bc79107e8e79c4da006110dffe264f9d48b3ba02f76cf7e84b64389 7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1
 iconv         -             -                        -                                                                -
-poppler       poppler       22.12.0-2+deb12u3        528b0d841a807314275f4031a51ab38810d22b7adeb73cdd1b1d8e3e059b3152 d9aa9cacdfbd0f8e98fc2b3bb008e645597ed480685757c3e7bc74b4278d15c0
 poppler-data  poppler-data  0.4.12-1                 91c5aa0420409a5e5eb450a98e6bc3aa2318ee7e9066c218aca595bd9fc499fb c835b640a40ce357e1b83666aabd95edffa24ddddd49b8daff63adb851cdab74
+poppler       poppler       22.12.0-2+deb12u3        528b0d841a807314275f4031a51ab38810d22b7adeb73cdd1b1d8e3e059b3152 d9aa9cacdfbd0f8e98fc2b3bb008e645597ed480685757c3e7bc74b4278d15c0
 icu           icu           72.1-3+deb12u1           8fd50a21664422b2dd5df4e20175dce3396c89a3a85363db26dd4529bba62a92 a2d2d38217092a7ed56635e34467f92f976b370e20182ad325edea6681a71d68
 tcl           tcl8.6        8.6.13+dfsg-2            7965fd63c4cb970d0f675f574f6730114c806139e433cb3589a428658fc4d0cd 83bce7277e3825df0179567e0d8a431ebb1a126df53ea4a94af89dd4dd0f26d5
 tk            tk8.6         8.6.13-2                 12783fea0125ef3e67a1a07b2b24f7e27329214394ca5b543bd38716a91d7a1e 2e65fa069a23365440a3c56c556b8673b5e32a283800d8d9b257e3f584ce0675
@@ -324,7 +324,15 @@ build_tcl() {
   local src
   src=$(unpack tcl)
   (cd "$src/win" && ./configure --host="$HOST" --prefix="$PREFIX" --enable-64bit --enable-threads \
-    --enable-shared && make -j"$JOBS" && make install)
+    --enable-shared)
+  # Tcl's DLL would link the zlib1.dll that comes prebuilt in its source;
+  # it compiles the bundled zlib sources into itself instead.
+  sed -i -e 's|^\(LIBS[[:space:]]*=.*\)\$(shell .*$|\1|' \
+    -e 's|^\(TCL_OBJS[[:space:]]*=.*\)\$(TOMMATH_OBJS)|\1 ${ZLIB_OBJS} $(TOMMATH_OBJS)|' \
+    -e 's|^SHARED_LIBRARIES[[:space:]]*=.*|SHARED_LIBRARIES = $(TCL_DLL_FILE)|' \
+    -e 's|^\(\s*@for i in \$(TCL_DLL_FILE)\) \$(ZLIB_DLL_FILE)|\1|' "$src/win/Makefile"
+  make -C "$src/win" -j"$JOBS"
+  make -C "$src/win" install
 }
 
 build_tk() {
@@ -332,6 +340,19 @@ build_tk() {
   src=$(unpack tk)
   (cd "$src/win" && ./configure --host="$HOST" --prefix="$PREFIX" --enable-64bit --enable-threads \
     --enable-shared --with-tcl="$WORK/tcl/src/win" && make -j"$JOBS" && make install)
+  # Tcl's and Tk's Windows builds install no pkg-config files; the program's
+  # build finds Tk (and Tcl through it) by one.
+  cat >"$PREFIX/lib/pkgconfig/tk.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: tk
+Description: Tk toolkit (Windows DLLs)
+Version: 8.6.13
+Libs: -L\${libdir} -ltk86 -ltcl86
+Cflags: -I\${includedir}
+EOF
 }
 
 build_tkdnd() {

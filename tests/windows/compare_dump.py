@@ -1,0 +1,112 @@
+"""Scans one fixture folder with the Linux quorvane_dump and with the Windows
+quorvane_dump.exe under Wine and compares what they print and write.
+
+The folder's name holds Chinese characters, an emoji and spaces, so the
+Windows program meets them at every API boundary. Relative paths may differ
+only by the separator; the report may differ only by its line ends (CR LF
+on Windows); both workbooks of the Windows run must open in openpyxl.
+
+Usage: compare_dump.py LINUX_DUMP WINDOWS_DUMP_EXE WINE
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "acceptance"))
+import dump_test  # noqa: E402  (the acceptance test's fixture builder)
+
+LINUX_DUMP = WINDOWS_DUMP = WINE = None
+NOW = "2026-01-01T00:00:00+08:00"
+OUTPUTS = ["Quorvane报告.html", "文档整改清单.xlsx", "完整文档台账.xlsx"]
+
+
+def windows_path(path):
+    """The path as a Windows program under Wine sees it (drive Z: is /)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def normalise(value):
+    """Path separators written the Linux way, for comparing records."""
+    if isinstance(value, dict):
+        return {k: normalise(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [normalise(v) for v in value]
+    if isinstance(value, str):
+        return value.replace("\\", "/")
+    return value
+
+
+class CompareDump(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.root = os.path.join(cls.tmp.name, "资料 库 📁 2026")
+        os.makedirs(cls.root)
+        dump_test.build_fixture(cls.root)
+        cls.out_linux = os.path.join(cls.tmp.name, "linux out")
+        cls.out_windows = os.path.join(cls.tmp.name, "windows 输出 📄")
+        linux = subprocess.run([LINUX_DUMP, cls.root, "--now", NOW, "--out", cls.out_linux],
+                               capture_output=True)
+        windows = subprocess.run([WINE, WINDOWS_DUMP, windows_path(cls.root), "--now", NOW,
+                                  "--out", windows_path(cls.out_windows)], capture_output=True)
+        cls.linux, cls.windows = linux, windows
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_both_succeed(self):
+        self.assertEqual(self.linux.returncode, 0, self.linux.stderr.decode("utf-8", "replace"))
+        self.assertEqual(self.windows.returncode, 0, self.windows.stderr.decode("utf-8", "replace"))
+
+    def test_same_records_and_plans(self):
+        linux = json.loads(self.linux.stdout.decode("utf-8"))
+        windows = json.loads(self.windows.stdout.decode("utf-8"))
+        for key in sorted(set(linux) | set(windows)):
+            if key in ("records", "plans"):
+                continue
+            # The scanned folder itself is named the platform's way.
+            if isinstance(linux.get(key), str) and linux[key].startswith("/"):
+                continue
+            self.assertEqual(normalise(windows.get(key)), normalise(linux.get(key)), key)
+        self.assertEqual(len(windows["records"]), len(linux["records"]))
+        for w, l in zip(windows["records"], linux["records"]):
+            self.assertEqual(normalise(w), l, l.get("relative_path"))
+        self.assertEqual(windows["plans"], linux["plans"])
+
+    def test_writes_the_three_outputs(self):
+        for name in OUTPUTS:
+            self.assertTrue(os.path.isfile(os.path.join(self.out_windows, name)), name)
+
+    def test_report_differs_only_by_line_ends(self):
+        with open(os.path.join(self.out_linux, OUTPUTS[0]), "rb") as f:
+            linux = f.read()
+        with open(os.path.join(self.out_windows, OUTPUTS[0]), "rb") as f:
+            windows = f.read()
+        self.assertIn(b"\r\n", windows)
+        self.assertNotIn(b"\r\n", linux)
+        self.assertEqual(windows.replace(b"\r\n", b"\n"), linux)
+
+    def test_workbooks_open(self):
+        try:
+            import openpyxl
+        except ImportError:
+            self.skipTest("需要 Debian 的 python3-openpyxl")
+        for name in OUTPUTS[1:]:
+            linux = openpyxl.load_workbook(os.path.join(self.out_linux, name))
+            windows = openpyxl.load_workbook(os.path.join(self.out_windows, name))
+            self.assertEqual(windows.sheetnames, linux.sheetnames)
+            for sheet in linux.sheetnames:
+                rows_l = [[c.value for c in row] for row in linux[sheet].iter_rows()]
+                rows_w = [[c.value for c in row] for row in windows[sheet].iter_rows()]
+                self.assertEqual(normalise(rows_w), normalise(rows_l), f"{name}: {sheet}")
+
+
+if __name__ == "__main__":
+    LINUX_DUMP, WINDOWS_DUMP, WINE = sys.argv[1:4]
+    del sys.argv[1:4]
+    unittest.main(verbosity=2)
