@@ -2,12 +2,15 @@
 
 #include <tk.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "quorvane/errors.h"
 #include "quorvane/gui/tcl_call.h"
 #include "quorvane/platform/executable_path.h"
+#include "quorvane/platform/platform.h"
 
 namespace quorvane::gui {
 
@@ -24,6 +27,17 @@ TkRoot::TkRoot(bool drag_and_drop) {
   // Tk names the application and its window class ("Quorvane", which task
   // bars and window managers go by) after argv0.
   Tcl_SetVar2(interp_, "argv0", nullptr, "quorvane", TCL_GLOBAL_ONLY);
+  // The packaged program carries Tcl's script library in lib/tcl8.6 beside
+  // it, where Tcl does not look by itself; Tk's library is found next to it.
+  const std::filesystem::path executable = platform::executable_path();
+  if (!executable.empty()) {
+    const std::filesystem::path library = executable.parent_path() / "lib" / "tcl8.6";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(library / "init.tcl", error)) {
+      Tcl_SetVar2(interp_, "tcl_library", nullptr, platform::path_to_utf8(library).c_str(),
+                  TCL_GLOBAL_ONLY);
+    }
+  }
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     const std::string message = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);
