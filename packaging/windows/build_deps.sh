@@ -19,6 +19,8 @@
 # Runs as root or through sudo: it installs Debian packages and adds its own
 # deb-src entry.
 set -euo pipefail
+# Command substitutions stop at the first failure too.
+shopt -s inherit_errexit
 
 SCRIPT_VERSION=1
 
@@ -129,7 +131,7 @@ fetch() {
   fi
   [[ -f "$dsc" ]] || die "$pkg=$version 的源码包无法下载（见 $LOGS/$lib.fetch.log）"
   [[ "$(sha256_of "$dsc")" == "$dsc_sum" ]] || die "$dsc 的校验和不符"
-  orig=$(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.orig\.tar\./ { print $3 }' "$dsc")
+  orig=$(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.orig\.tar\.[a-z0-9]+$/ { print $3 }' "$dsc")
   [[ -n "$orig" && -f "$dir/$orig" ]] || die "$pkg=$version 缺少上游源码包 $orig（见 $LOGS/$lib.fetch.log）"
   [[ "$(sha256_of "$dir/$orig")" == "$orig_sum" ]] || die "$dir/$orig 的校验和不符"
   echo "$dsc"
@@ -154,7 +156,7 @@ unpack() {
 unpack_upstream() {
   local lib=$1 dsc orig dest
   dsc=$(fetch "$lib")
-  orig=$(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.orig\.tar\./ { print $3 }' "$dsc")
+  orig=$(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.orig\.tar\.[a-z0-9]+$/ { print $3 }' "$dsc")
   dest=$WORK/$lib/src
   rm -rf "$WORK/$lib"
   mkdir -p "$dest"

@@ -38,8 +38,7 @@ cp -r "$prefix/lib/tcl8.6" "$prefix/lib/tk8.6" "$folder/lib/"
 if [[ -d "$prefix/lib/tkdnd2.6" ]]; then
   cp -r "$prefix/lib/tkdnd2.6" "$folder/lib/"
 fi
-# Tcl's demos, encodings Tk never reads aside, nothing is left out: the
-# library folders are copied whole apart from their demos.
+# Tk's demo programs are no part of the program.
 rm -rf "$folder/lib/tk8.6/demos"
 cp -r "$prefix/share/poppler" "$folder/share/"
 cp "$root/packaging/windows/assets/app.ico" "$folder/assets/"
