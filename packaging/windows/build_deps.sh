@@ -320,6 +320,16 @@ build_icu() {
     --disable-extras --disable-icuio --disable-layoutex --disable-tools \
     --with-data-packaging=static &&
     make -j"$JOBS" && make install)
+  # MinGW's static ICU libraries carry an "s" in front of their names, which
+  # CMake's FindICU expects only of MSVC builds.
+  icu_plain_names
+}
+
+icu_plain_names() {
+  local name
+  for name in uc in dt; do
+    ln -sf "libsicu$name.a" "$PREFIX/lib/libicu$name.a"
+  done
 }
 
 build_tcl() {
