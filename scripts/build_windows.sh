@@ -21,9 +21,12 @@ bash packaging/windows/build_deps.sh
 prefix=$(bash packaging/windows/build_deps.sh --print-prefix)
 jobs=${QUORVANE_JOBS:-2}
 
+# -O2 as in the native build: at -O3 GCC 12 warns falsely (-Wrestrict) inside
+# libstdc++'s string code, which -Werror turns into errors.
 cmake -S . -B build-windows -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/packaging/windows/toolchain-mingw64.cmake" \
   -DQUORVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DQUORVANE_WERROR=ON -DQUORVANE_TESTS="$with_tests" >/dev/null
 targets=(quorvane quorvane_reader quorvane_dump)
 if [[ "$with_tests" == ON ]]; then

@@ -185,6 +185,14 @@ add_cflags() {
   grep -q -- "$*" "$pc" || sed -i "s|^Cflags:.*|& $*|" "$pc"
 }
 
+# Moves the private libraries of a pkg-config file into its Libs: a static
+# library's users link what it needs.
+merge_private_libs() {
+  local pc=$PREFIX/lib/pkgconfig/$1 private
+  private=$(sed -n 's/^Libs.private:[[:space:]]*//p' "$pc")
+  sed -i -e '/^Libs.private:/d' -e "s|^Libs:.*|& $private|" "$pc"
+}
+
 build_zlib() {
   local src file
   src=$(unpack zlib)
@@ -243,6 +251,7 @@ build_libzip() {
     -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
   add_cflags libzip.pc -DZIP_STATIC
+  merge_private_libs libzip.pc
 }
 
 build_libxlsxwriter() {
@@ -254,11 +263,13 @@ build_libxlsxwriter() {
     -DUSE_SYSTEM_MINIZIP=OFF -DUSE_STANDARD_TMPFILE=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
 }
 
+# Against the prefix's zlib: without it FreeType compiles its own copy, whose
+# symbols clash with zlib's in a static link.
 build_freetype() {
   local src
   src=$(unpack freetype)
   cmake_library "$src" "$WORK/freetype/build" \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
@@ -292,8 +303,8 @@ build_poppler() {
     -DWITH_GLIB=OFF -DWITH_GTK=OFF -DENABLE_NSS3=OFF -DENABLE_GPGME=OFF -DENABLE_LIBTIFF=OFF \
     -DENABLE_LIBPNG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON -DCMAKE_DISABLE_FIND_PACKAGE_ECM=ON
   add_cflags poppler-cpp.pc -DPOPPLER_CPP_STATIC_DEFINE
-  # A static poppler-cpp needs poppler, freetype and iconv after it.
-  sed -i 's|^Libs:.*|Libs: -L${libdir} -lpoppler-cpp -lpoppler -lfreetype -liconv|' \
+  # A static poppler-cpp needs poppler, freetype (with zlib) and iconv after it.
+  sed -i 's|^Libs:.*|Libs: -L${libdir} -lpoppler-cpp -lpoppler -lfreetype -lz -liconv|' \
     "$PREFIX/lib/pkgconfig/poppler-cpp.pc"
   sed -i '/^Requires/d' "$PREFIX/lib/pkgconfig/poppler-cpp.pc"
 }
