@@ -7,6 +7,7 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/pattern/engine_syntax.h"
+#include "quorvane/platform/thread_exit.h"
 
 namespace quorvane::pattern {
 namespace {
@@ -14,14 +15,20 @@ namespace {
 // Each thread matches on its own JIT stack, created on first use and freed
 // when the thread ends. 1 MiB is far beyond what the program's patterns need.
 pcre2_jit_stack* thread_jit_stack(void*) {
-  struct Holder {
-    pcre2_jit_stack* stack = nullptr;
-    ~Holder() { pcre2_jit_stack_free(stack); }
-  };
-  thread_local Holder holder;
-  if (holder.stack == nullptr)
-    holder.stack = pcre2_jit_stack_create(64 * 1024, 1024 * 1024, nullptr);
-  return holder.stack;  // null falls back to the engine's small default stack
+  thread_local pcre2_jit_stack* stack = nullptr;
+  if (stack == nullptr) {
+    pcre2_jit_stack* created = pcre2_jit_stack_create(64 * 1024, 1024 * 1024, nullptr);
+    if (created == nullptr) return nullptr;  // the engine's small default stack
+    try {
+      platform::at_thread_exit(
+          [](void* s) { pcre2_jit_stack_free(static_cast<pcre2_jit_stack*>(s)); }, created);
+    } catch (const std::bad_alloc&) {
+      pcre2_jit_stack_free(created);
+      return nullptr;
+    }
+    stack = created;
+  }
+  return stack;
 }
 
 std::string engine_message(int code) {

@@ -1,6 +1,7 @@
 #include "quorvane/scanner/reader_process.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/platform/executable_path.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/thread_exit.h"
 #include "quorvane/scanner/reader_protocol.h"
 
 namespace quorvane::scanner {
@@ -102,18 +104,27 @@ FileReading ReaderProcess::read(const fs::path& path) {
 FileReading read_isolated(const fs::path& path, const fs::path& program,
                           const ReaderBudgets& budgets) {
   if (!reads_in_reader_process(path)) return read_and_summarize(path, parsers::parse_document);
-  // One reader process per reading thread; it ends with the thread.
-  thread_local std::unique_ptr<ReaderProcess> reader;
-  thread_local fs::path reader_program;
-  thread_local ReaderBudgets reader_budgets;
-  if (!reader || reader_program != program ||
-      reader_budgets.time_per_file != budgets.time_per_file ||
-      reader_budgets.memory_bytes != budgets.memory_bytes) {
-    reader = std::make_unique<ReaderProcess>(program, budgets);
-    reader_program = program;
-    reader_budgets = budgets;
+  // One reader process per reading thread; it ends with the thread. Held
+  // through a plain pointer (see platform/thread_exit.h).
+  struct ThreadReader {
+    std::unique_ptr<ReaderProcess> reader;
+    fs::path program;
+    ReaderBudgets budgets;
+  };
+  thread_local ThreadReader* state = nullptr;
+  if (state == nullptr) {
+    auto created = std::make_unique<ThreadReader>();
+    platform::at_thread_exit([](void* p) { delete static_cast<ThreadReader*>(p); }, created.get());
+    state = created.release();
   }
-  return reader->read(path);
+  if (!state->reader || state->program != program ||
+      state->budgets.time_per_file != budgets.time_per_file ||
+      state->budgets.memory_bytes != budgets.memory_bytes) {
+    state->reader = std::make_unique<ReaderProcess>(program, budgets);
+    state->program = program;
+    state->budgets = budgets;
+  }
+  return state->reader->read(path);
 }
 
 int reader_main(const std::function<void(const fs::path&)>& before_read) {
