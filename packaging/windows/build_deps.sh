@@ -331,6 +331,9 @@ build_icu() {
     --disable-extras --disable-icuio --disable-layoutex --disable-tools \
     --with-data-packaging=static &&
     make -j"$JOBS" && make install)
+  # The cross build installs the stub data library as libsicudt.a and leaves
+  # the real one, without the "lib", in its build folder.
+  install -m644 "$cross/lib/sicudt.a" "$PREFIX/lib/libsicudt.a"
   # MinGW's static ICU libraries carry an "s" in front of their names, which
   # CMake's FindICU expects only of MSVC builds.
   icu_plain_names
