@@ -34,5 +34,9 @@ if [[ "$with_tests" == ON ]]; then
     analyzers_tests scanner_tests)
 fi
 cmake --build build-windows -j"$jobs" --target "${targets[@]}"
+# poppler looks for its data in share/poppler beside the program, in the
+# build folder as in the package.
+mkdir -p build-windows/share
+ln -sfn "$prefix/share/poppler" build-windows/share/poppler
 
 bash packaging/windows/package.sh build-windows "$prefix" dist
