@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "quorvane/platform/platform.h"
+
 namespace quorvane::testing {
 
 // One archive member: `head`, then `unit` repeated `repeat` times, then
@@ -147,7 +149,9 @@ inline void write_streamed_zip(const std::filesystem::path& path,
                                std::vector<StreamedMember> members) {
   std::filesystem::remove(path);
   int error_code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error_code);
+  // libzip takes UTF-8 names on every system.
+  zip_t* archive =
+      zip_open(platform::path_to_utf8(path).c_str(), ZIP_CREATE | ZIP_EXCL, &error_code);
   if (archive == nullptr) throw std::runtime_error("cannot create test archive");
   for (StreamedMember& member : members) {
     const bool compress = member.compress;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +94,8 @@ TEST(ParseDocument, MissingFileIsDamaged) {
   EXPECT_EQ(r.issue, "文件可能损坏或格式异常（FileNotFoundError）");
 }
 
+// Permission bits and named pipes or devices in a folder are POSIX matters.
+#ifndef _WIN32
 TEST(ParseDocument, UnreadableFileIsAccessRefused) {
   TempDir dir;
   const auto path = dir.write("locked.txt", "secret");
@@ -121,6 +125,7 @@ TEST(ParseDocument, PipesAndDevicesNamedLikeDocumentsAreNeverRead) {
   }
   EXPECT_EQ(parse_document(zero), special_result(special));
 }
+#endif
 
 TEST(ParseText, HugeFilesAreJudgedWithoutReadingThemWhole) {
   TempDir dir;

@@ -3,7 +3,16 @@
 // gibibyte of text costs neither the memory nor the time of building it.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// psapi.h needs the declarations of windows.h first.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -28,9 +37,16 @@ constexpr uint64_t kFillerRepeats = kBombBytes / 4096;  // of a 4 KiB filler
 
 // The largest resident size the process has had, in bytes.
 [[maybe_unused]] uint64_t peak_resident_bytes() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PeakWorkingSetSize;
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<uint64_t>(usage.ru_maxrss) * 1024;  // ru_maxrss is in KiB
+#endif
 }
 
 // Replaces member `name` of `members`.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -81,11 +82,18 @@ TEST(ParallelFor, DoesEveryIndexWhenThreadsCannotStart) {
                ValueError);
 }
 
+// Windows lets only privileged users or developer mode create symbolic links,
+// and Wine does not create them at all.
+constexpr const char* NO_SYMLINKS =
+    "跳过：此系统上无法创建符号链接（Wine 未实现；Windows 需开发者模式或相应权限）";
+
 TEST(ListDirectory, ReportsLinksAndFolders) {
   testing::TempDir dir;
   dir.write("file.txt", "x");
   dir.mkdir("folder");
-  std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "dirlink");
+  std::error_code ec;
+  std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "dirlink", ec);
+  if (ec) GTEST_SKIP() << NO_SYMLINKS;
   std::filesystem::create_symlink(dir.path() / "file.txt", dir.path() / "filelink");
   std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "broken");
   std::map<std::string, std::pair<bool, bool>> seen;  // name -> (link, folder)
@@ -109,6 +117,20 @@ TEST(ListDirectory, DriveRootCanBeListed) {
   EXPECT_NO_THROW(list_directory(cwd.root_path()));
 }
 
+TEST(LongPaths, ForwardSlashesAndDotStepsReachTheFile) {
+  testing::TempDir dir;
+  dir.write("子目录/报告 📄.txt", "正文");
+  // The \\?\ form is passed to the system untouched, so these must be
+  // normalised before it is built.
+  for (const char* relative : {"子目录/报告 📄.txt", "./子目录/../子目录/报告 📄.txt"}) {
+    const std::filesystem::path path = dir.path() / utf8_to_path(relative);
+    std::FILE* file = open_read_only(path);
+    ASSERT_NE(file, nullptr) << relative;
+    std::fclose(file);
+    EXPECT_EQ(list_directory(path.parent_path()).size(), 1u) << relative;
+  }
+}
+
 TEST(ListDirectory, FolderLinkCountsAsFolderOnlyWhenItsTargetExists) {
   testing::TempDir dir;
   dir.mkdir("folder");
@@ -128,14 +150,22 @@ TEST(ListDirectory, FolderLinkCountsAsFolderOnlyWhenItsTargetExists) {
 #endif
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
+#ifdef _WIN32
+  // Windows names are UTF-16: an unpaired surrogate is what cannot be text.
+  EXPECT_EQ(path_to_utf8(std::filesystem::path(L"/a/b\xD800 c/\u62A5\u544A.txt")),
+            "/a/b\uFFFD c/报告.txt");
+#else
   EXPECT_EQ(path_to_utf8(std::filesystem::path("/a/b\xff c/报告.txt")), "/a/b\uFFFD c/报告.txt");
-  EXPECT_EQ(utf8_to_path("/资料/x"), std::filesystem::path("/资料/x"));
+#endif
+  EXPECT_EQ(utf8_to_path("/资料/x"), std::filesystem::path(u8"/资料/x"));
 }
 
 TEST(ResolvePath, TildeAbsoluteAndLinks) {
   testing::TempDir dir;
   dir.mkdir("real");
-  std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "alias");
+  std::error_code ec;
+  std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "alias", ec);
+  if (ec) GTEST_SKIP() << NO_SYMLINKS;
   const auto real = std::filesystem::canonical(dir.path() / "real");
   EXPECT_EQ(resolve_path(dir.path() / "alias"), real);
   EXPECT_EQ(resolve_path(dir.path() / "alias" / "." / ".." / "alias" / ""), real);

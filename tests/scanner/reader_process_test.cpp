@@ -1,9 +1,18 @@
 #include "quorvane/scanner/reader_process.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// tlhelp32.h needs the declarations of windows.h first.
+#include <tlhelp32.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -35,7 +44,33 @@ constexpr int kSlowdown = 4;
 constexpr int kSlowdown = 1;
 #endif
 
+#ifdef _WIN32
+const fs::path kTestingReader = fs::path(QUORVANE_BINARY_DIR) / "quorvane_reader_testing.exe";
+
+using ProcessId = DWORD;
+
+ProcessId current_process() { return ::GetCurrentProcessId(); }
+
+// The processes whose parent is `parent`, from the system's process list.
+std::vector<ProcessId> children_of(ProcessId parent) {
+  std::vector<ProcessId> found;
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+       more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parent) found.push_back(entry.th32ProcessID);
+  }
+  ::CloseHandle(snapshot);
+  return found;
+}
+#else
 const fs::path kTestingReader = fs::path(QUORVANE_BINARY_DIR) / "quorvane_reader_testing";
+
+using ProcessId = pid_t;
+
+ProcessId current_process() { return ::getpid(); }
 
 // The processes whose parent is `parent` (Linux).
 std::vector<pid_t> children_of(pid_t parent) {
@@ -68,6 +103,7 @@ bool alive(pid_t pid) {
   const size_t close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
+#endif
 
 TEST(ReaderProtocol, RoundTrips) {
   FileReading reading;
@@ -184,7 +220,7 @@ TEST(ReaderProcess, HostileFilesCostOnlyThemselvesInAScan) {
   ScanOptions options;
   options.now = "2026-01-01T00:00:00+08:00";
   options.reader_budgets.time_per_file = 2s * kSlowdown;
-  const std::vector<pid_t> before = children_of(::getpid());
+  const std::vector<ProcessId> before = children_of(current_process());
   const ScanResult result = scan_folder(dir.path(), options);
   ASSERT_EQ(result.records.size(), 3u);
   for (const models::FileRecord& record : result.records) {
@@ -195,7 +231,7 @@ TEST(ReaderProcess, HostileFilesCostOnlyThemselvesInAScan) {
     }
   }
   // The scan's reader processes ended with its reading threads.
-  EXPECT_EQ(children_of(::getpid()), before);
+  EXPECT_EQ(children_of(current_process()), before);
 }
 
 TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
@@ -217,12 +253,12 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   };
   ReaderProcess reader(kTestingReader, budgets);
   // Other tests may have left this thread's own reader process running.
-  const std::vector<pid_t> before = children_of(::getpid());
+  const std::vector<ProcessId> before = children_of(current_process());
   for (const auto& c : cases) {
     const fs::path path = dir.write(c.name, "x");
     EXPECT_EQ(reader.read(path), (FileReading{parsers::special_result(c.issue), {}})) << c.name;
     EXPECT_EQ(reader.process_id(), 0) << c.name;  // that process is gone
-    EXPECT_EQ(children_of(::getpid()), before) << c.name;
+    EXPECT_EQ(children_of(current_process()), before) << c.name;
     // The next file reads normally in a fresh process.
     EXPECT_EQ(reader.read(good), expected) << c.name;
   }
@@ -250,6 +286,10 @@ TEST(ReaderProcess, AMissingReaderProgramIsAMissingComponent) {
 }
 
 TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "跳过：此测试用 fork 造出会被强行结束的扫描进程，Windows 上没有 fork；"
+                  "读取进程所在作业对象的 kill-on-close 在此未验证";
+#else
   TempDir dir;
   const fs::path slow = dir.write("f.qvtest-sleep.pdf", "x");
   const pid_t scanner = ::fork();
@@ -271,6 +311,7 @@ TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
   ::waitpid(scanner, &status, 0);
   for (int i = 0; i < 500 && alive(readers[0]); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(alive(readers[0])) << "the reader outlived the process that started it";
+#endif
 }
 
 }  // namespace

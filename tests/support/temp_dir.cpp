@@ -6,6 +6,19 @@
 #include <stdexcept>
 
 namespace quorvane::testing {
+namespace {
+
+// `relative`, UTF-8 text, as a path: Windows paths convert narrow strings
+// from the local code page, so the text goes in as UTF-8 there.
+std::filesystem::path utf8_path(std::string_view relative) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(relative.begin(), relative.end()));
+#else
+  return std::filesystem::path(std::string(relative));
+#endif
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   std::random_device device;
@@ -37,7 +50,7 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path TempDir::write(std::string_view relative, std::string_view bytes) const {
-  const std::filesystem::path full = path_ / std::filesystem::path(std::string(relative));
+  const std::filesystem::path full = path_ / utf8_path(relative);
   std::filesystem::create_directories(full.parent_path());
   std::ofstream out(full, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -46,7 +59,7 @@ std::filesystem::path TempDir::write(std::string_view relative, std::string_view
 }
 
 std::filesystem::path TempDir::mkdir(std::string_view relative) const {
-  const std::filesystem::path full = path_ / std::filesystem::path(std::string(relative));
+  const std::filesystem::path full = path_ / utf8_path(relative);
   std::filesystem::create_directories(full);
   return full;
 }
