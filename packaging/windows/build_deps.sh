@@ -288,6 +288,11 @@ build_iconv() {
 build_poppler() {
   local src
   src=$(unpack poppler)
+  # Page text with LF line ends, as on every other system: on Windows poppler
+  # would end lines with CR LF.
+  sed -i '/defaultEndOfLine()/,/^    }/ s/return eolDOS;/return eolUnix;/' "$src/poppler/TextOutputDev.h"
+  grep -A7 'defaultEndOfLine()' "$src/poppler/TextOutputDev.h" | grep -q 'return eolDOS' &&
+    die "poppler: the line-end default was not changed"
   # Text extraction needs none of the image decoders, colour management,
   # signatures, network or rendering wrappers.
   cmake_library "$src" "$WORK/poppler/build" \
