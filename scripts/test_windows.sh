@@ -61,7 +61,7 @@ done
 # The Linux program to compare with.
 cmake -S . -B build -G Ninja -DQUORVANE_WERROR=ON >/dev/null
 cmake --build build -j"${QUORVANE_JOBS:-2}" --target quorvane_dump quorvane_reader >/dev/null
-check "quorvane_dump.exe 与 Linux 版相同" python3 tests/windows/compare_dump.py build/quorvane_dump \
+check "quorvane_dump.exe 与 Linux 版相同" /usr/bin/python3 tests/windows/compare_dump.py build/quorvane_dump \
   build-windows/quorvane_dump.exe "$wine"
 
 check "quorvane.exe 在 Wine 下启动" bash tests/windows/window_start.sh "$wine" "$package" \

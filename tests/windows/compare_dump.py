@@ -4,7 +4,7 @@ quorvane_dump.exe under Wine and compares what they print and write.
 The folder's name holds Chinese characters, an emoji and spaces, so the
 Windows program meets them at every API boundary. Relative paths may differ
 only by the separator; the report may differ only by its line ends (CR LF
-on Windows); both workbooks of the Windows run must open in openpyxl.
+on Windows) and the separators of the paths it shows; both workbooks of the Windows run must open in openpyxl.
 
 Usage: compare_dump.py LINUX_DUMP WINDOWS_DUMP_EXE WINE
 """
@@ -67,29 +67,30 @@ class CompareDump(unittest.TestCase):
         linux = json.loads(self.linux.stdout.decode("utf-8"))
         windows = json.loads(self.windows.stdout.decode("utf-8"))
         for key in sorted(set(linux) | set(windows)):
-            if key in ("records", "plans"):
-                continue
-            # The scanned folder itself is named the platform's way.
-            if isinstance(linux.get(key), str) and linux[key].startswith("/"):
+            # The scanned folder and the output files are named the
+            # platform's way, in different folders.
+            if key in ("records", "knowledge_base_plans", "root", "outputs"):
                 continue
             self.assertEqual(normalise(windows.get(key)), normalise(linux.get(key)), key)
         self.assertEqual(len(windows["records"]), len(linux["records"]))
         for w, l in zip(windows["records"], linux["records"]):
             self.assertEqual(normalise(w), l, l.get("relative_path"))
-        self.assertEqual(windows["plans"], linux["plans"])
+        self.assertEqual(windows["knowledge_base_plans"], linux["knowledge_base_plans"])
 
     def test_writes_the_three_outputs(self):
         for name in OUTPUTS:
             self.assertTrue(os.path.isfile(os.path.join(self.out_windows, name)), name)
 
-    def test_report_differs_only_by_line_ends(self):
+    def test_report_differs_only_by_line_ends_and_separators(self):
         with open(os.path.join(self.out_linux, OUTPUTS[0]), "rb") as f:
             linux = f.read()
         with open(os.path.join(self.out_windows, OUTPUTS[0]), "rb") as f:
             windows = f.read()
         self.assertIn(b"\r\n", windows)
         self.assertNotIn(b"\r\n", linux)
-        self.assertEqual(windows.replace(b"\r\n", b"\n"), linux)
+        # Relative paths in the report use the platform's separator.
+        self.assertEqual(windows.replace(b"\r\n", b"\n").replace(b"\\", b"/"),
+                         linux.replace(b"\\", b"/"))
 
     def test_workbooks_open(self):
         try:
