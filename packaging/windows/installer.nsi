@@ -7,7 +7,8 @@
 ;   PAYLOAD      the portable folder to install
 ;   FILES_NSH    its generated file list (install and uninstall commands)
 ;   OUTFILE      the installer to write
-Unicode true
+; A 64-bit installer, like the program: it runs wherever the program does.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true

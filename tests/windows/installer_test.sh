@@ -9,13 +9,15 @@ set -euo pipefail
 wine=$1
 setup=$2
 package=$3
-target_win='C:\users\Public\Quorvane 测试 安装'
-target_unix="$WINEPREFIX/drive_c/users/Public/Quorvane 测试 安装"
+# No spaces: Wine quotes an argument that has them, and the installer takes
+# /D= (and the uninstaller _?=) only unquoted.
+target_win='C:\users\Public\Quorvane测试安装'
+target_unix="$WINEPREFIX/drive_c/users/Public/Quorvane测试安装"
 rm -rf "$target_unix"
 
 "$wine" "$setup" /S "/D=$target_win"
 if ! diff <(cd "$package" && find . -type f | sort) \
-  <(cd "$target_unix" && find . -type f ! -name uninstall.exe | sort); then
+  <(cd "$target_unix" && find . -type f ! -name uninstall.exe | sort) | head -n 20; then
   echo "安装的文件与便携文件夹不同"
   exit 1
 fi
