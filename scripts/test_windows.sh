@@ -23,7 +23,7 @@ export WINEPREFIX=$cache/wine
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine=$(command -v wine)
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineboot --init >/dev/null 2>&1
 fi
