@@ -43,6 +43,10 @@ std::vector<xlsx::Row> read_all_rows(const fs::path& path, size_t sheet) {
 class OpenpyxlWorkbooks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+#ifdef _WIN32
+    GTEST_SKIP() << "跳过：这些表格由 Debian 的 python3-openpyxl 生成，Windows 上没有；"
+                    "Windows 程序读同样的表格由 tests/windows/compare_dump.py 与 Linux 版对照";
+#endif
     folder_ = new TempDir();
     const char* python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     const std::string command = std::string(python) + " '" + QUORVANE_SOURCE_DIR +

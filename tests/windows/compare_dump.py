@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import dump_test  # noqa: E402  (the acceptance test's fixture builder)
 
 LINUX_DUMP = WINDOWS_DUMP = WINE = None
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NOW = "2026-01-01T00:00:00+08:00"
 OUTPUTS = ["Quorvane报告.html", "文档整改清单.xlsx", "完整文档台账.xlsx"]
 
@@ -47,6 +48,11 @@ class CompareDump(unittest.TestCase):
         cls.root = os.path.join(cls.tmp.name, "资料 库 📁 2026")
         os.makedirs(cls.root)
         dump_test.build_fixture(cls.root)
+        # The unit tests' workbooks, which only this machine can write.
+        os.makedirs(os.path.join(cls.root, "表格 xlsx"))
+        subprocess.run([sys.executable, os.path.join(SOURCE_DIR, "tests", "parsers",
+                                                     "make_xlsx_fixtures.py"),
+                        os.path.join(cls.root, "表格 xlsx")], check=True)
         cls.out_linux = os.path.join(cls.tmp.name, "linux out")
         cls.out_windows = os.path.join(cls.tmp.name, "windows 输出 📄")
         linux = subprocess.run([LINUX_DUMP, cls.root, "--now", NOW, "--out", cls.out_linux],
