@@ -41,6 +41,22 @@ def normalise(value):
     return value
 
 
+def relabel_groups(records):
+    """Group labels renamed after their members: files are listed in the order
+    the system returns them, which differs between systems, and groups are
+    numbered in that order. The members of each group must still agree."""
+    records = [dict(r) for r in records]
+    for field in ("duplicate_group", "version_group"):
+        members = {}
+        for r in records:
+            if r[field]:
+                members.setdefault(r[field], []).append(r["relative_path"])
+        for r in records:
+            if r[field]:
+                r[field] = "|".join(sorted(members[r[field]]))
+    return records
+
+
 class CompareDump(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -79,8 +95,10 @@ class CompareDump(unittest.TestCase):
                 continue
             self.assertEqual(normalise(windows.get(key)), normalise(linux.get(key)), key)
         self.assertEqual(len(windows["records"]), len(linux["records"]))
-        for w, l in zip(windows["records"], linux["records"]):
-            self.assertEqual(normalise(w), l, l.get("relative_path"))
+        windows_records = relabel_groups(normalise(windows["records"]))
+        linux_records = relabel_groups(linux["records"])
+        for w, l in zip(windows_records, linux_records):
+            self.assertEqual(w, l, l.get("relative_path"))
         self.assertEqual(windows["knowledge_base_plans"], linux["knowledge_base_plans"])
 
     def test_writes_the_three_outputs(self):
