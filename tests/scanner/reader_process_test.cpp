@@ -51,6 +51,12 @@ using ProcessId = DWORD;
 
 ProcessId current_process() { return ::GetCurrentProcessId(); }
 
+// True when Wine runs this program (its ntdll exports wine_get_version).
+bool under_wine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // The processes whose parent is `parent`, from the system's process list.
 std::vector<ProcessId> children_of(ProcessId parent) {
   std::vector<ProcessId> found;
@@ -268,6 +274,12 @@ TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "跳过：地址消毒器预留大量地址空间，消毒构建中不设内存上限";
 #else
+#ifdef _WIN32
+  if (under_wine()) {
+    GTEST_SKIP() << "跳过：Wine 不执行作业对象的进程内存上限（JOB_OBJECT_LIMIT_PROCESS_MEMORY），"
+                    "只能在 Windows 上验证";
+  }
+#endif
   TempDir dir;
   ReaderBudgets budgets;
   budgets.memory_bytes = int64_t{512} << 20;
