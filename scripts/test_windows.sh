@@ -55,7 +55,7 @@ check() { # check NAME COMMAND...
 }
 
 for unit in platform text pattern parsers analyzers scanner; do
-  check "${unit}_tests.exe" "$wine" "build-windows/${unit}_tests.exe" --gtest_brief=1
+  check "${unit}_tests.exe" timeout 900 "$wine" "build-windows/${unit}_tests.exe" --gtest_brief=1
 done
 
 # The Linux program to compare with.
