@@ -44,8 +44,7 @@ class OpenpyxlWorkbooks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
 #ifdef _WIN32
-    GTEST_SKIP() << "跳过：这些表格由 Debian 的 python3-openpyxl 生成，Windows 上没有；"
-                    "Windows 程序读同样的表格由 tests/windows/compare_dump.py 与 Linux 版对照";
+    return;  // no workbooks: SetUp() skips every test
 #endif
     folder_ = new TempDir();
     const char* python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
@@ -57,6 +56,12 @@ class OpenpyxlWorkbooks : public ::testing::Test {
   static void TearDownTestSuite() {
     delete folder_;
     folder_ = nullptr;
+  }
+  void SetUp() override {
+    if (folder_ == nullptr) {
+      GTEST_SKIP() << "跳过：这些表格由 Debian 的 python3-openpyxl 生成，Windows 上没有；"
+                      "Windows 程序读同样的表格由 tests/windows/compare_dump.py 与 Linux 版对照";
+    }
   }
   static fs::path fixture(const char* name) { return folder_->path() / name; }
 
