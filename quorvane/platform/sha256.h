@@ -15,7 +15,7 @@ namespace quorvane::platform {
 // set up and Error when the provider fails.
 class Sha256 {
  public:
-  static constexpr size_t DIGEST_SIZE = 32;
+  static constexpr size_t kDigestSize = 32;
 
   Sha256();
   ~Sha256();
@@ -26,7 +26,7 @@ class Sha256 {
   void update(const void* data, size_t size);
 
   // The digest of everything added; the object is spent afterwards.
-  std::array<unsigned char, DIGEST_SIZE> finish();
+  std::array<unsigned char, kDigestSize> finish();
 
  private:
   struct State;

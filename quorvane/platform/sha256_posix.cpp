@@ -28,10 +28,10 @@ void Sha256::update(const void* data, size_t size) {
   if (EVP_DigestUpdate(state_->context.get(), data, size) != 1) throw Error("SHA-256 failed");
 }
 
-std::array<unsigned char, Sha256::DIGEST_SIZE> Sha256::finish() {
-  std::array<unsigned char, DIGEST_SIZE> digest{};
+std::array<unsigned char, Sha256::kDigestSize> Sha256::finish() {
+  std::array<unsigned char, kDigestSize> digest{};
   unsigned int size = 0;
-  if (EVP_DigestFinal_ex(state_->context.get(), digest.data(), &size) != 1 || size != DIGEST_SIZE) {
+  if (EVP_DigestFinal_ex(state_->context.get(), digest.data(), &size) != 1 || size != kDigestSize) {
     throw Error("SHA-256 failed");
   }
   return digest;

@@ -62,9 +62,9 @@ void Sha256::update(const void* data, size_t size) {
   }
 }
 
-std::array<unsigned char, Sha256::DIGEST_SIZE> Sha256::finish() {
-  std::array<unsigned char, DIGEST_SIZE> digest{};
-  if (!BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(), DIGEST_SIZE, 0))) {
+std::array<unsigned char, Sha256::kDigestSize> Sha256::finish() {
+  std::array<unsigned char, kDigestSize> digest{};
+  if (!BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(), kDigestSize, 0))) {
     throw Error("SHA-256 failed");
   }
   return digest;

@@ -16,6 +16,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/platform/parallel_for.h"
 #include "quorvane/platform/thread_starter.h"
+#include "tests/support/system_features.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::platform {
@@ -82,18 +83,13 @@ TEST(ParallelFor, DoesEveryIndexWhenThreadsCannotStart) {
                ValueError);
 }
 
-// Windows lets only privileged users or developer mode create symbolic links,
-// and Wine does not create them at all.
-constexpr const char* NO_SYMLINKS =
-    "跳过：此系统上无法创建符号链接（Wine 未实现；Windows 需开发者模式或相应权限）";
-
 TEST(ListDirectory, ReportsLinksAndFolders) {
   testing::TempDir dir;
   dir.write("file.txt", "x");
   dir.mkdir("folder");
   std::error_code ec;
   std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "dirlink", ec);
-  if (ec) GTEST_SKIP() << NO_SYMLINKS;
+  if (ec) GTEST_SKIP() << testing::kNoSymlinks;
   std::filesystem::create_symlink(dir.path() / "file.txt", dir.path() / "filelink");
   std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "broken");
   std::map<std::string, std::pair<bool, bool>> seen;  // name -> (link, folder)
@@ -165,7 +161,7 @@ TEST(ResolvePath, TildeAbsoluteAndLinks) {
   dir.mkdir("real");
   std::error_code ec;
   std::filesystem::create_directory_symlink(dir.path() / "real", dir.path() / "alias", ec);
-  if (ec) GTEST_SKIP() << NO_SYMLINKS;
+  if (ec) GTEST_SKIP() << testing::kNoSymlinks;
   const auto real = std::filesystem::canonical(dir.path() / "real");
   EXPECT_EQ(resolve_path(dir.path() / "alias"), real);
   EXPECT_EQ(resolve_path(dir.path() / "alias" / "." / ".." / "alias" / ""), real);

@@ -27,6 +27,7 @@
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/parsers/package_builder.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/system_features.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::scanner {
@@ -50,12 +51,6 @@ const fs::path kTestingReader = fs::path(QUORVANE_BINARY_DIR) / "quorvane_reader
 using ProcessId = DWORD;
 
 ProcessId current_process() { return ::GetCurrentProcessId(); }
-
-// True when Wine runs this program (its ntdll exports wine_get_version).
-bool under_wine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // The processes whose parent is `parent`, from the system's process list.
 std::vector<ProcessId> children_of(ProcessId parent) {
@@ -274,12 +269,10 @@ TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "跳过：地址消毒器预留大量地址空间，消毒构建中不设内存上限";
 #else
-#ifdef _WIN32
-  if (under_wine()) {
+  if (testing::under_wine()) {
     GTEST_SKIP() << "跳过：Wine 不执行作业对象的进程内存上限（JOB_OBJECT_LIMIT_PROCESS_MEMORY），"
                     "只能在 Windows 上验证";
   }
-#endif
   TempDir dir;
   ReaderBudgets budgets;
   budgets.memory_bytes = int64_t{512} << 20;

@@ -10,6 +10,7 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/scanner/classify.h"
+#include "tests/support/system_features.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::scanner {
@@ -19,6 +20,15 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 
 using Report = std::tuple<std::string, int64_t, int64_t>;
+
+// `relative` with the system's own separator, as records give it.
+std::string native(std::string relative) {
+  if (fs::path::preferred_separator != '/') {
+    std::replace(relative.begin(), relative.end(), '/',
+                 static_cast<char>(fs::path::preferred_separator));
+  }
+  return relative;
+}
 
 std::vector<std::string> relative_paths(const ScanResult& result) {
   std::vector<std::string> out;
@@ -104,12 +114,17 @@ TEST(ScanFolder, IgnoreRulesAndSkipCounter) {
   dir.write(".DS_Store", "x");                    // +1
   dir.write("sub/thumbs.db/inner.txt", "x");      // a folder named thumbs.db: +1
   dir.write("target/t.txt", "x");
-  fs::create_directory_symlink(dir.path() / "target", dir.path() / "dirlink");  // +1
-  fs::create_symlink(dir.path() / "keep.txt", dir.path() / "filelink.txt");     // not counted
-  fs::create_symlink(dir.path() / "nothing", dir.path() / "broken.txt");        // not counted
+  // Links, where the system lets the test make them.
+  std::error_code ec;
+  fs::create_directory_symlink(dir.path() / "target", dir.path() / "dirlink", ec);  // +1
+  const bool links = !ec;
+  if (links) {
+    fs::create_symlink(dir.path() / "keep.txt", dir.path() / "filelink.txt");  // not counted
+    fs::create_symlink(dir.path() / "nothing", dir.path() / "broken.txt");     // not counted
+  }
   const ScanResult result = scan_folder(dir.path());
-  EXPECT_EQ(result.skipped_system_files, 10);
-  EXPECT_EQ(relative_paths(result), (std::vector<std::string>{"keep.txt", "target/t.txt"}));
+  EXPECT_EQ(result.skipped_system_files, links ? 10 : 9);
+  EXPECT_EQ(relative_paths(result), (std::vector<std::string>{"keep.txt", native("target/t.txt")}));
 }
 
 TEST(ScanFolder, WalkOrderFeedsProgressAndSortOrderIsCaseFolded) {
@@ -126,8 +141,9 @@ TEST(ScanFolder, WalkOrderFeedsProgressAndSortOrderIsCaseFolded) {
   };
   const ScanResult result = scan_folder(dir.path(), options);
   // "." sorts before "/", so 合同.docx precedes the folder 合同.
-  EXPECT_EQ(relative_paths(result), (std::vector<std::string>{"a.txt", "B.txt", "Sub/c.md",
-                                                              "合同.docx", "合同/附件.docx"}));
+  EXPECT_EQ(relative_paths(result),
+            (std::vector<std::string>{"a.txt", "B.txt", native("Sub/c.md"), "合同.docx",
+                                      native("合同/附件.docx")}));
   ASSERT_EQ(reports.size(), 8u);
   EXPECT_EQ(reports[0], Report("正在盘点资料", 0, 5));
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(reports[i], Report("正在检查资料能否读取", i, 5));
@@ -152,6 +168,7 @@ TEST(ScanFolder, NamesDifferingOnlyInCaseKeepWalkOrder) {
   dir.write("Readme.txt", "1");
   dir.write("README.txt", "2");
   const WalkResult walk = walk_folder(dir.path());
+  if (walk.files.size() == 1) GTEST_SKIP() << "跳过：此文件系统不区分名字的大小写";
   const ScanResult result = scan_folder(dir.path());
   ASSERT_EQ(result.records.size(), 2u);
   EXPECT_EQ(result.records[0].file_name, walk.files[0].filename().string());
@@ -219,6 +236,9 @@ TEST(ScanFolder, CountsInOrderOfFirstOccurrence) {
 }
 
 TEST(ScanFolder, InvalidUtf8NamesAreReadThroughTheirRealPath) {
+#ifdef _WIN32
+  GTEST_SKIP() << "跳过：Windows 的名字是 UTF-16，不存在无效 UTF-8 的名字";
+#endif
   TempDir dir;
   const fs::path odd = dir.path() / std::string("bad\xff name.txt");
   dir.write(std::string("bad\xff name.txt"), "hello world");
@@ -231,6 +251,10 @@ TEST(ScanFolder, InvalidUtf8NamesAreReadThroughTheirRealPath) {
 }
 
 TEST(ScanFolder, DeepNestingNeitherCrashesNorHangs) {
+  if (testing::under_wine()) {
+    GTEST_SKIP()
+        << "跳过：Wine 下建立并遍历 2,500 层文件夹在 15 分钟内不能结束，只能在 Windows 上验证";
+  }
   TempDir dir;
   // 2,500 levels: deeper than the longest path the system accepts, built
   // one step at a time from the current folder.
@@ -252,7 +276,9 @@ TEST(ScanFolder, DeepNestingNeitherCrashesNorHangs) {
 TEST(ScanFolder, RootIsResolved) {
   TempDir dir;
   dir.write("real/a.txt", "x");
-  fs::create_directory_symlink(dir.path() / "real", dir.path() / "alias");
+  std::error_code ec;
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "alias", ec);
+  if (ec) GTEST_SKIP() << testing::kNoSymlinks;
   const ScanResult result = scan_folder(dir.path() / "alias" / ".." / "alias");
   EXPECT_EQ(result.root, fs::canonical(dir.path() / "real"));
   EXPECT_EQ(relative_paths(result), std::vector<std::string>{"a.txt"});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -67,13 +68,14 @@ TEST(ScanSummaries, JudgementsMatchThoseOfTheFullTexts) {
   // One modification time for all, so that the duplicates' primary does not
   // depend on when each file was written.
   const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  const fs::path root = dir.mkdir("体检资料");
   for (const auto& [relative, text] : files) {
     fs::last_write_time(dir.write("体检资料/" + relative, text), written);
   }
 
   ScanOptions options;
   options.now = "2026-01-01T00:00:00+08:00";
-  const ScanResult result = scan_folder(dir.path() / "体检资料", options);
+  const ScanResult result = scan_folder(root, options);
 
   const std::string staff = "员工办事知识库";
   const std::map<std::string, Judgement> expected = {
@@ -96,13 +98,16 @@ TEST(ScanSummaries, JudgementsMatchThoseOfTheFullTexts) {
   };
   EXPECT_EQ(judgements(result), expected);
 
+  // Plans of equal size follow the walk, which follows the system's listing
+  // order: compared here as a set.
   std::vector<std::tuple<std::string, int64_t, std::string, std::string>> plans;
   for (const models::KnowledgeBasePlan& p : result.knowledge_base_plans) {
     plans.emplace_back(p.name, p.document_count, p.current_situation, p.main_issue);
   }
+  std::sort(plans.begin(), plans.end());
   EXPECT_EQ(plans, (std::vector<std::tuple<std::string, int64_t, std::string, std::string>>{
-                       {staff, 5, "需要优先整理", "需要确认正式版本（2份）"},
                        {"合同与法务知识库", 1, "大部分可以使用", "未发现集中问题"},
+                       {staff, 5, "需要优先整理", "需要确认正式版本（2份）"},
                        {"待确认资料", 1, "需要人工确认", "未发现集中问题"},
                    }));
 }
