@@ -9,6 +9,7 @@
 #     lib/tcl8.6 lib/tk8.6 [lib/tkdnd2.6]  Tcl, Tk (and tkdnd) library scripts
 #     share/poppler                     poppler-data: CJK PDFs without fonts
 #     assets/app.ico                    resources found by application_asset_path
+#     licenses/                         the licence of every library inside
 #
 # Usage: package.sh BUILD_DIR PREFIX OUT_DIR
 set -euo pipefail
@@ -42,6 +43,30 @@ fi
 rm -rf "$folder/lib/tk8.6/demos"
 cp -r "$prefix/share/poppler" "$folder/share/"
 cp "$root/packaging/windows/assets/app.ico" "$folder/assets/"
+
+# The licence of each library built into the package, from its Debian source
+# package (debian/copyright, or the upstream licence files where the Debian
+# part is a plain diff or absent), and of the MinGW runtime linked into the
+# programs. The test framework and the project's own iconv are not shipped.
+cache=$(dirname "$prefix")
+mkdir -p "$folder/licenses"
+for stamp in "$cache"/stamps/*; do
+  lib=$(basename "$stamp")
+  [[ "$lib" == googletest || "$lib" == iconv ]] && continue
+  debian=$(find "$cache/downloads/$lib" -maxdepth 1 -name '*.debian.tar.*' | head -n 1)
+  if [[ -n "$debian" ]]; then
+    tar -xOf "$debian" debian/copyright >"$folder/licenses/$lib.txt"
+  else
+    orig=$(find "$cache/downloads/$lib" -maxdepth 1 -name '*.orig.tar.*' | head -n 1)
+    [[ -n "$orig" ]] || { echo "找不到 $lib 的源码包，无法取得许可证" >&2; exit 1; }
+    mapfile -t files < <(tar -tf "$orig" | grep -E '^[^/]+/(LICEN[CS]E|COPYING)[^/]*$')
+    ((${#files[@]})) || { echo "$lib 的源码包中没有许可证文件" >&2; exit 1; }
+    tar -xOf "$orig" "${files[@]}" >"$folder/licenses/$lib.txt"
+  fi
+  [[ -s "$folder/licenses/$lib.txt" ]] || { echo "$lib 的许可证为空" >&2; exit 1; }
+done
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licenses/mingw-w64-gcc-runtime.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64-runtime.txt"
 
 # Every DLL a program or DLL imports must be a system DLL or in the folder.
 missing=$(for file in "$folder"/*.exe "$folder"/*.dll; do
