@@ -45,6 +45,13 @@ std::wstring quoted(const std::wstring& arg) {
 }  // namespace
 
 struct ChildProcess::Impl {
+  // Also when the constructor fails part way: what was made is closed.
+  ~Impl() {
+    close_quietly(to_child);
+    close_quietly(from_child);
+    close_quietly(process);
+    close_quietly(job);
+  }
   HANDLE process = nullptr;
   HANDLE job = nullptr;
   HANDLE to_child = nullptr;
@@ -56,6 +63,19 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments, const ChildOptions& options)
     : impl_(std::make_unique<Impl>()) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  impl_->job = ::CreateJobObjectW(nullptr, nullptr);
+  if (impl_->job == nullptr) throw_last_error(program);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (options.memory_cap_bytes > 0) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(options.memory_cap_bytes);
+  }
+  if (!::SetInformationJobObject(impl_->job, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+    throw_last_error(program);
+  }
+
   HANDLE child_in = nullptr, child_out = nullptr;
   if (!::CreatePipe(&child_in, &impl_->to_child, &inheritable, 0) ||
       !::CreatePipe(&impl_->from_child, &child_out, &inheritable, 0)) {
@@ -66,16 +86,6 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   ::SetHandleInformation(impl_->from_child, HANDLE_FLAG_INHERIT, 0);
   HANDLE null_out = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable,
                                   OPEN_EXISTING, 0, nullptr);
-
-  impl_->job = ::CreateJobObjectW(nullptr, nullptr);
-  if (impl_->job == nullptr) throw_last_error(program);
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (options.memory_cap_bytes > 0) {
-    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-    limits.ProcessMemoryLimit = static_cast<SIZE_T>(options.memory_cap_bytes);
-  }
-  ::SetInformationJobObject(impl_->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
   SIZE_T attribute_size = 0;
   ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
@@ -113,8 +123,16 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     ::SetLastError(error);
     throw_last_error(program);
   }
-  // In the job before it runs a single instruction.
-  ::AssignProcessToJobObject(impl_->job, info.hProcess);
+  // In the job before it runs a single instruction; a child the job cannot
+  // hold (no memory cap, not ended with this process) never runs.
+  if (!::AssignProcessToJobObject(impl_->job, info.hProcess)) {
+    const DWORD assign_error = ::GetLastError();
+    ::TerminateProcess(info.hProcess, 1);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    ::SetLastError(assign_error);
+    throw_last_error(program);
+  }
   ::ResumeThread(info.hThread);
   ::CloseHandle(info.hThread);
   impl_->process = info.hProcess;

@@ -15,6 +15,7 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -290,13 +291,48 @@ TEST(ReaderProcess, AMissingReaderProgramIsAMissingComponent) {
             parsers::special_result("缺少本地解析组件，请重新安装完整工具"));
 }
 
-TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
 #ifdef _WIN32
-  GTEST_SKIP() << "跳过：此测试用 fork 造出会被强行结束的扫描进程，Windows 上没有 fork；"
-                  "读取进程所在作业对象的 kill-on-close 在此未验证";
-#else
+// The scanner ReadersDieWithTheProcessThatStartedThem kills: this test
+// program started again with the variable naming a file its reader never
+// answers for. It runs before the tests and never returns.
+const bool kScannerRole = [] {
+  const wchar_t* slow = ::_wgetenv(L"QUORVANE_TEST_SCANNER_READS");
+  if (slow == nullptr) return false;
+  ReaderProcess reader(kTestingReader);
+  reader.read(fs::path(slow));
+  std::_Exit(0);
+}();
+
+// True while the process `id` runs.
+bool alive(ProcessId id) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return false;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+#endif
+
+TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
   TempDir dir;
   const fs::path slow = dir.write("f.qvtest-sleep.pdf", "x");
+#ifdef _WIN32
+  // Start this program again as the scanner.
+  std::wstring self(MAX_PATH, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+  ASSERT_FALSE(self.empty());
+  std::wstring command = L"\"" + self + L"\"";
+  ::SetEnvironmentVariableW(L"QUORVANE_TEST_SCANNER_READS", slow.c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  const BOOL started = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &info);
+  ::SetEnvironmentVariableW(L"QUORVANE_TEST_SCANNER_READS", nullptr);
+  ASSERT_TRUE(started);
+  ::CloseHandle(info.hThread);
+  const ProcessId scanner = info.dwProcessId;
+#else
   const pid_t scanner = ::fork();
   ASSERT_GE(scanner, 0);
   if (scanner == 0) {
@@ -304,19 +340,28 @@ TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
     reader.read(slow);  // never answers
     std::_Exit(0);
   }
+#endif
   // Wait for the scanner's reader to start, then kill the scanner outright.
-  std::vector<pid_t> readers;
-  for (int i = 0; i < 500 && readers.empty(); ++i) {
+  std::vector<ProcessId> readers;
+  for (int i = 0; i < 1000 && readers.empty(); ++i) {
     std::this_thread::sleep_for(10ms);
     readers = children_of(scanner);
   }
-  ASSERT_EQ(readers.size(), 1u);
+  // A reader shows from the moment it is created, before it is placed in
+  // its job and let run: give the scanner time to finish starting it.
+  std::this_thread::sleep_for(1s);
+#ifdef _WIN32
+  ::TerminateProcess(info.hProcess, 1);
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  ::CloseHandle(info.hProcess);
+#else
   ::kill(scanner, SIGKILL);
   int status = 0;
   ::waitpid(scanner, &status, 0);
+#endif
+  ASSERT_EQ(readers.size(), 1u);
   for (int i = 0; i < 500 && alive(readers[0]); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(alive(readers[0])) << "the reader outlived the process that started it";
-#endif
 }
 
 }  // namespace
