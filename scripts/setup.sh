@@ -19,19 +19,22 @@ TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf 
   libreoffice-calc-nogui)
 # The Windows build (packaging/windows/build_deps.sh, scripts/build_windows.sh)
 # and its tests under Wine.
+# The Windows outputs are opened in LibreOffice and Chromium as on Linux.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev nsis wine64 wine zip imagemagick
-  xvfb xauth xdotool python3 fonts-noto-cjk)
+  xvfb xauth xdotool python3 python3-openpyxl fonts-noto-cjk chromium libreoffice-calc-nogui)
 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 if [[ "${1:-}" == "--test" ]]; then
   want+=("${TEST_PACKAGES[@]}")
-  # The browser test needs Node.js with npm; a machine that already has them
-  # (from any source) keeps its own.
+elif [[ "${1:-}" == "--windows" ]]; then
+  want+=("${WINDOWS_PACKAGES[@]}")
+fi
+# The browser test needs Node.js with npm; a machine that already has them
+# (from any source) keeps its own.
+if [[ "${1:-}" == "--test" || "${1:-}" == "--windows" ]]; then
   if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
     want+=(nodejs npm)
   fi
-elif [[ "${1:-}" == "--windows" ]]; then
-  want+=("${WINDOWS_PACKAGES[@]}")
 fi
 
 missing=()

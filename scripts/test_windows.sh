@@ -4,7 +4,9 @@
 #   - the unit-test programs of the platform, text, pattern, parsers,
 #     analyzers and scanner units (the scanner's include the reader-process
 #     table of hostile files, under job objects),
-#   - quorvane_dump.exe against the Linux quorvane_dump on one fixture folder,
+#   - quorvane_dump.exe against the Linux quorvane_dump on one fixture folder
+#     (its workbooks also opened in LibreOffice),
+#   - the report of the Windows build in Chromium (the browser test),
 #   - quorvane.exe starting on an Xvfb display: title, size, screenshot,
 #   - the installer: a silent per-user install and uninstall.
 # Builds what is missing first (scripts/build_windows.sh --tests).
@@ -63,6 +65,16 @@ cmake -S . -B build -G Ninja -DQUORVANE_WERROR=ON >/dev/null
 cmake --build build -j"${QUORVANE_JOBS:-2}" --target quorvane_dump quorvane_reader >/dev/null
 check "quorvane_dump.exe 与 Linux 版相同" /usr/bin/python3 tests/windows/compare_dump.py build/quorvane_dump \
   build-windows/quorvane_dump.exe "$wine"
+
+# The report the Windows program writes, in Chromium: the browser test with
+# its fixture writer run under Wine. Its driver comes from the npm registry,
+# as in scripts/test.sh; no browser is downloaded.
+if [[ ! -d tests/browser/node_modules ]]; then
+  (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+fi
+check "Windows 版写出的报告在 Chromium 中" env QUORVANE_WINE="$wine" node \
+  tests/browser/report_browser_test.mjs tests/windows/report_fixture_wine.sh \
+  build-windows/browser-work
 
 check "quorvane.exe 在 Wine 下启动" bash tests/windows/window_start.sh "$wine" "$package" \
   build-windows/window_idle.png

@@ -4,13 +4,16 @@ quorvane_dump.exe under Wine and compares what they print and write.
 The folder's name holds Chinese characters, an emoji and spaces, so the
 Windows program meets them at every API boundary. Relative paths may differ
 only by the separator; the report may differ only by its line ends (CR LF
-on Windows) and the separators of the paths it shows; both workbooks of the Windows run must open in openpyxl.
+on Windows) and the separators of the paths it shows; both workbooks of the
+Windows run must open in openpyxl and in LibreOffice, and show the same cells
+as those of the Linux run.
 
 Usage: compare_dump.py LINUX_DUMP WINDOWS_DUMP_EXE WINE
 """
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -129,6 +132,22 @@ class CompareDump(unittest.TestCase):
                 rows_l = [[c.value for c in row] for row in linux[sheet].iter_rows()]
                 rows_w = [[c.value for c in row] for row in windows[sheet].iter_rows()]
                 self.assertEqual(normalise(rows_w), normalise(rows_l), f"{name}: {sheet}")
+
+    def test_libreoffice_opens_the_workbooks(self):
+        try:
+            import workbooks_test  # the acceptance test's LibreOffice export
+        except ImportError:
+            self.skipTest("需要 Debian 的 python3-openpyxl")
+        if shutil.which("soffice") is None:
+            self.skipTest("需要 LibreOffice（soffice）")
+        shown = {}
+        for label, folder in (("linux", self.out_linux), ("windows", self.out_windows)):
+            shown[label] = workbooks_test.convert_to_csv(
+                self.tmp.name, [os.path.join(folder, name) for name in OUTPUTS[1:]])
+        self.assertEqual(sorted(shown["windows"]), sorted(shown["linux"]))
+        for sheet, text in shown["linux"].items():
+            self.assertEqual(shown["windows"][sheet].replace("\\", "/"), text.replace("\\", "/"),
+                             sheet)
 
 
 if __name__ == "__main__":
