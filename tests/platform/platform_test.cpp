@@ -132,7 +132,7 @@ TEST(ListDirectory, FolderLinkCountsAsFolderOnlyWhenItsTargetExists) {
   dir.mkdir("folder");
   std::error_code ec;
   std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "dirlink", ec);
-  if (ec) GTEST_SKIP() << "creating symbolic links needs a privilege here";
+  if (ec) GTEST_SKIP() << testing::kNoSymlinks;
   std::filesystem::create_directory_symlink(dir.path() / "missing", dir.path() / "broken", ec);
   ASSERT_FALSE(ec);
   std::map<std::string, std::pair<bool, bool>> seen;  // name -> (link, folder)
