@@ -76,16 +76,30 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     throw_last_error(program);
   }
 
-  HANDLE child_in = nullptr, child_out = nullptr;
-  if (!::CreatePipe(&child_in, &impl_->to_child, &inheritable, 0) ||
-      !::CreatePipe(&impl_->from_child, &child_out, &inheritable, 0)) {
+  // The child's ends of its pipes and its error output: this process
+  // closes them once the child has them, or when starting it fails.
+  struct ChildEnds {
+    ~ChildEnds() {
+      close_quietly(in);
+      close_quietly(out);
+      close_quietly(null_out);
+    }
+    HANDLE in = nullptr;
+    HANDLE out = nullptr;
+    HANDLE null_out = nullptr;
+  } ends;
+  if (!::CreatePipe(&ends.in, &impl_->to_child, &inheritable, 0) ||
+      !::CreatePipe(&impl_->from_child, &ends.out, &inheritable, 0)) {
     throw_last_error(program);
   }
+  const HANDLE child_in = ends.in;
+  const HANDLE child_out = ends.out;
   // Only the child's ends are inherited, and only by this child.
   ::SetHandleInformation(impl_->to_child, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(impl_->from_child, HANDLE_FLAG_INHERIT, 0);
-  HANDLE null_out = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable,
-                                  OPEN_EXISTING, 0, nullptr);
+  ends.null_out = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable,
+                                OPEN_EXISTING, 0, nullptr);
+  const HANDLE null_out = ends.null_out;
 
   SIZE_T attribute_size = 0;
   ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
@@ -116,9 +130,6 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
                        nullptr, nullptr, &startup.StartupInfo, &info);
   const DWORD error = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
-  ::CloseHandle(child_in);
-  ::CloseHandle(child_out);
-  if (null_out != INVALID_HANDLE_VALUE) ::CloseHandle(null_out);
   if (!started) {
     ::SetLastError(error);
     throw_last_error(program);
