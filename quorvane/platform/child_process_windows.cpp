@@ -15,6 +15,7 @@
 #include "quorvane/platform/child_process.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/windows_handle.h"
 
 namespace quorvane::platform {
 
@@ -76,37 +77,26 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     throw_last_error(program);
   }
 
-  // The child's ends of its pipes and its error output: this process
-  // closes them once the child has them, or when starting it fails.
-  struct ChildEnds {
-    ~ChildEnds() {
-      close_quietly(in);
-      close_quietly(out);
-      close_quietly(null_out);
-    }
-    HANDLE in = nullptr;
-    HANDLE out = nullptr;
-    HANDLE null_out = nullptr;
-  } ends;
-  if (!::CreatePipe(&ends.in, &impl_->to_child, &inheritable, 0) ||
-      !::CreatePipe(&impl_->from_child, &ends.out, &inheritable, 0)) {
-    throw_last_error(program);
-  }
-  const HANDLE child_in = ends.in;
-  const HANDLE child_out = ends.out;
+  // The child's ends of its pipes and of its error output are closed here
+  // once the child has them, or when starting it fails.
+  HANDLE in = nullptr;
+  if (!::CreatePipe(&in, &impl_->to_child, &inheritable, 0)) throw_last_error(program);
+  const Handle child_in(in);
+  HANDLE out = nullptr;
+  if (!::CreatePipe(&impl_->from_child, &out, &inheritable, 0)) throw_last_error(program);
+  const Handle child_out(out);
   // Only the child's ends are inherited, and only by this child.
   ::SetHandleInformation(impl_->to_child, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(impl_->from_child, HANDLE_FLAG_INHERIT, 0);
-  ends.null_out = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable,
-                                OPEN_EXISTING, 0, nullptr);
-  const HANDLE null_out = ends.null_out;
+  const Handle null_out(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable,
+                                      OPEN_EXISTING, 0, nullptr));
 
   SIZE_T attribute_size = 0;
   ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
   std::string attribute_storage(attribute_size, '\0');
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
-  HANDLE inherited[3] = {child_in, child_out, null_out};
-  const DWORD inherited_count = null_out != INVALID_HANDLE_VALUE ? 3 : 2;
+  HANDLE inherited[3] = {child_in.get(), child_out.get(), null_out.get()};
+  const DWORD inherited_count = null_out.valid() ? 3 : 2;
   if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size) ||
       !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                    inherited_count * sizeof(HANDLE), nullptr, nullptr)) {
@@ -115,9 +105,9 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = child_in;
-  startup.StartupInfo.hStdOutput = child_out;
-  startup.StartupInfo.hStdError = null_out != INVALID_HANDLE_VALUE ? null_out : child_out;
+  startup.StartupInfo.hStdInput = child_in.get();
+  startup.StartupInfo.hStdOutput = child_out.get();
+  startup.StartupInfo.hStdError = null_out.valid() ? null_out.get() : child_out.get();
   startup.lpAttributeList = attributes;
 
   std::wstring command = quoted(program.native());

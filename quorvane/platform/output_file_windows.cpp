@@ -10,28 +10,10 @@
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/output_file.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/windows_handle.h"
 #include "quorvane/platform/windows_path.h"
 
 namespace quorvane::platform {
-
-namespace {
-
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE h_;
-};
-
-}  // namespace
 
 fs::path create_unique_file(const fs::path& folder, std::string_view prefix) {
   for (int attempt = 0; attempt < 100; ++attempt) {
