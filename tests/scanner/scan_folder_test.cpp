@@ -23,10 +23,8 @@ using Report = std::tuple<std::string, int64_t, int64_t>;
 
 // `relative` with the system's own separator, as records give it.
 std::string native(std::string relative) {
-  if (fs::path::preferred_separator != '/') {
-    std::replace(relative.begin(), relative.end(), '/',
-                 static_cast<char>(fs::path::preferred_separator));
-  }
+  std::replace(relative.begin(), relative.end(), '/',
+               static_cast<char>(fs::path::preferred_separator));
   return relative;
 }
 
