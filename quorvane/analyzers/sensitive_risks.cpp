@@ -46,14 +46,17 @@ constexpr PatternSource kEmailEngine{
 // split of a white-space run between the two `\s*`. A final `\s*$` ends at the
 // end of the text when the white space runs up to it, else right before the
 // last line feed of the run; the line-end groups below get there without
-// stepping back over the run one character at a time.
+// stepping back over the run one character at a time. No letter occurs in
+// the pattern, so it is matched without ignore_case, which finds the same
+// matches: with it, compiling the negated white-space classes takes some
+// 40 ms, paid again by every reader process as it starts.
 constexpr PatternSource kConfidentialEngine{
     R"((?:(?:文件)?密级|保密级别)\s*+[:：]\s*+(?:绝密|机密|秘密))"
     R"(|^\s*+(*SKIP)(?:[【\[]?(?:绝密|机密|秘密)[】\]]?\s*+[★☆](?>\s*+\d+年)?)"
     R"((?:\s*+\z|(?:[^\S\n]*+\n(?=[^\S\n]*+\n))*+[^\S\n]*+(?=\n)))"
     R"(|(?:内部机密|仅限内部使用|仅限内部传阅|禁止外传|严禁外传))"
     R"((?:\s*+\z|(?:[^\S\n]*+\n(?=[^\S\n]*+\n))*+[^\S\n]*+(?=\n))))",
-    {.ignore_case = true, .multi_line = true, .match_limit = kDetectorMatchLimit}};
+    {.multi_line = true, .match_limit = kDetectorMatchLimit}};
 
 // An amount that starts at a digit preceded by a digit ends exactly where one
 // starting at that preceding digit ends, so only the first digit of a run is
