@@ -1,6 +1,6 @@
 // Benchmark of a whole scan against a read-and-hash floor.
 //
-//   bench_scan [FOLDER] [--files N]
+//   bench_scan [FOLDER] [--files N] [--rounds R]
 //   bench_scan [--files N] --generate FOLDER   (only writes the folder)
 //
 // Without FOLDER, generates N (default 2,000) mixed files in a temporary
@@ -9,14 +9,16 @@
 //   floor: reading every byte of every file once and SHA-256-hashing it;
 //   scan:  scan_folder over the folder (walk, reading, analysis, planning).
 // and prints files/s, MB/s and peak memory for each, and the ratio. The scan
-// runs twice: reading every file in this process, then reading documents in
-// reader processes as the program does; the second is the one reported.
+// runs R times (default 5) each way, alternately: reading every file in this
+// process, and reading documents in reader processes as the program does;
+// the median of the second is the one reported.
 
 #include <openssl/evp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -169,15 +171,23 @@ FloorResult read_and_hash(const fs::path& root) {
   return result;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   fs::path folder;
   int count = 2000;
+  int rounds = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--files" && i + 1 < argc) {
       count = std::stoi(argv[++i]);
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::stoi(argv[++i]));
     } else if (arg == "--generate" && i + 1 < argc) {
       // Only writes the generated folder, for timing other commands on it.
       generate(argv[++i], count);
@@ -200,19 +210,26 @@ int main(int argc, char** argv) {
   const double floor_s = std::chrono::duration<double>(clock::now() - t0).count();
   const double floor_mib = peak_mib();
 
-  // Reading in this process first, then in reader processes, so the second
-  // figure shows what isolating the readers costs.
+  // Reading in this process and reading in reader processes, alternately
+  // for several rounds, so that the medians show what isolating the readers
+  // costs on the same folder and the same warm caches.
   quorvane::scanner::ScanOptions in_process;
   in_process.read = quorvane::parsers::parse_document;
-  t0 = clock::now();
-  quorvane::scanner::scan_folder(folder, in_process);
-  const double in_process_s = std::chrono::duration<double>(clock::now() - t0).count();
-
   quorvane::scanner::ScanOptions isolated;
   isolated.reader_program = QUORVANE_READER_PROGRAM;
-  t0 = clock::now();
-  const quorvane::scanner::ScanResult result = quorvane::scanner::scan_folder(folder, isolated);
-  const double scan_s = std::chrono::duration<double>(clock::now() - t0).count();
+  std::vector<double> in_process_times;
+  std::vector<double> isolated_times;
+  quorvane::scanner::ScanResult result;
+  for (int round = 0; round < rounds; ++round) {
+    t0 = clock::now();
+    quorvane::scanner::scan_folder(folder, in_process);
+    in_process_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    t0 = clock::now();
+    result = quorvane::scanner::scan_folder(folder, isolated);
+    isolated_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+  }
+  const double in_process_s = median(in_process_times);
+  const double scan_s = median(isolated_times);
   const double scan_mib = peak_mib();
 
   const double mb = static_cast<double>(floor.bytes) / 1e6;
@@ -226,8 +243,8 @@ int main(int argc, char** argv) {
       static_cast<long long>(result.records.size()));
   std::printf("scan/floor time ratio: %.2f (baseline memory %.1f MiB)\n", scan_s / floor_s,
               base_mib);
-  std::printf("scan reading in process: %.3f s; reader processes cost %+.1f %%\n", in_process_s,
-              (scan_s / in_process_s - 1.0) * 100.0);
+  std::printf("scan reading in process: %.3f s; reader processes cost %+.1f %% (medians of %d)\n",
+              in_process_s, (scan_s / in_process_s - 1.0) * 100.0, rounds);
   if (generated) fs::remove_all(folder);
   return 0;
 }
