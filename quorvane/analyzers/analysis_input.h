@@ -18,8 +18,12 @@ namespace quorvane::analyzers {
 // scanner built it, its reading and the summary of its text. The passes read
 // the text only through `summary`; the scanner drops `parsed.text` once the
 // summary is made.
+//
+// The path is held as its native string and made a std::filesystem::path
+// where it is used: a path object also keeps every component parsed, which
+// costs a scan about 400 bytes per file for as long as the inputs live.
 struct AnalysisInput {
-  std::filesystem::path path;
+  std::filesystem::path::string_type path;
   models::FileRecord record;
   parsers::ParseResult parsed;
   TextSummary summary;

@@ -1,5 +1,6 @@
 #include "quorvane/analyzers/analyze_documents.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "quorvane/analyzers/duplicate_groups.h"
@@ -59,6 +60,33 @@ std::pair<std::string, int64_t> risk_summary(const std::optional<SensitiveRisks>
   return {text, total};
 }
 
+// The groups one file belongs to; 0 is none, groups count from 1. Kept for
+// every file while the records are made, so kept small.
+struct GroupMarks {
+  uint32_t duplicate_group = 0;
+  uint32_t version_group = 0;
+  bool duplicate_primary = false;
+};
+
+// Adds the findings of the groups in `marks`: the duplicate group's before
+// the version group's.
+void add_group_findings(Findings& findings, const GroupMarks& marks) {
+  if (marks.duplicate_group > 0) {
+    findings.duplicate_group = group_label(kDuplicateGroupPrefix, marks.duplicate_group);
+    if (marks.duplicate_primary) {
+      add_finding(findings, kDuplicatePrimaryIssue, kDuplicatePrimaryRecommendation,
+                  kDuplicatePrimarySeverity);
+    } else {
+      add_finding(findings, kDuplicateCopyIssue, kDuplicateCopyRecommendation,
+                  kDuplicateCopySeverity);
+    }
+  }
+  if (marks.version_group > 0) {
+    findings.version_group = group_label(kVersionGroupPrefix, marks.version_group);
+    add_finding(findings, kVersionIssue, kVersionRecommendation, kVersionSeverity);
+  }
+}
+
 models::FileRecord judged_record(const models::FileRecord& record, const Findings& f) {
   models::FileRecord out = record;
   out.use_status = f.status;
@@ -78,40 +106,34 @@ std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInpu
   const calendar::Instant now =
       options.now.empty() ? calendar::current_instant() : calendar::parse_iso_datetime(options.now);
 
-  // Each file's own findings depend on that file alone.
-  std::vector<Findings> findings(inputs.size());
-  platform::parallel_for(inputs.size(),
-                         [&](size_t i) { findings[i] = initial_findings(inputs[i], now); });
-
-  const Groups duplicates = find_duplicate_groups(inputs);
-  for (size_t g = 0; g < duplicates.size(); ++g) {
-    const std::string label = group_label(kDuplicateGroupPrefix, g + 1);
-    const size_t primary = choose_primary(duplicates[g], inputs);
-    for (size_t i : duplicates[g]) {
-      findings[i].duplicate_group = label;
-      if (i == primary) {
-        add_finding(findings[i], kDuplicatePrimaryIssue, kDuplicatePrimaryRecommendation,
-                    kDuplicatePrimarySeverity);
-      } else {
-        add_finding(findings[i], kDuplicateCopyIssue, kDuplicateCopyRecommendation,
-                    kDuplicateCopySeverity);
+  // The groups come first, so that each file's findings can be made, added
+  // to and written into its record in one go: only the records are held for
+  // every file, never their findings beside them.
+  std::vector<GroupMarks> marks(inputs.size());
+  {
+    const Groups duplicates = find_duplicate_groups(inputs);
+    for (size_t g = 0; g < duplicates.size(); ++g) {
+      const size_t primary = choose_primary(duplicates[g], inputs);
+      for (size_t i : duplicates[g]) {
+        marks[i].duplicate_group = static_cast<uint32_t>(g + 1);
+        marks[i].duplicate_primary = i == primary;
       }
     }
   }
-
-  const Groups versions = find_version_groups(inputs);
-  for (size_t g = 0; g < versions.size(); ++g) {
-    const std::string label = group_label(kVersionGroupPrefix, g + 1);
-    for (size_t i : versions[g]) {
-      findings[i].version_group = label;
-      add_finding(findings[i], kVersionIssue, kVersionRecommendation, kVersionSeverity);
+  {
+    const Groups versions = find_version_groups(inputs);
+    for (size_t g = 0; g < versions.size(); ++g) {
+      for (size_t i : versions[g]) marks[i].version_group = static_cast<uint32_t>(g + 1);
     }
   }
 
-  std::vector<models::FileRecord> records;
-  records.reserve(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i)
-    records.push_back(judged_record(inputs[i].record, findings[i]));
+  // Each file's own findings depend on that file alone.
+  std::vector<models::FileRecord> records(inputs.size());
+  platform::parallel_for(inputs.size(), [&](size_t i) {
+    Findings findings = initial_findings(inputs[i], now);
+    add_group_findings(findings, marks[i]);
+    records[i] = judged_record(inputs[i].record, findings);
+  });
   return records;
 }
 

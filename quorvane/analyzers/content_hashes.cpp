@@ -14,29 +14,9 @@
 namespace quorvane::analyzers {
 namespace {
 
-// An incremental SHA-256 that gives its digest as hexadecimal text.
-class Sha256 {
- public:
-  void update(const void* data, size_t size) { digest_.update(data, size); }
-
-  std::string hex_digest() {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(64);
-    for (const unsigned char byte : digest_.finish()) {
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-    return out;
-  }
-
- private:
-  platform::Sha256 digest_;
-};
-
 // Adds the bytes of `folded` that are not white space to `sha`; true when
 // there were any.
-bool hash_without_space(Sha256& sha, std::string_view folded) {
+bool hash_without_space(platform::Sha256& sha, std::string_view folded) {
   bool any = false;
   size_t run = 0;
   for (size_t i = 0; i < folded.size();) {
@@ -67,7 +47,18 @@ bool hash_without_space(Sha256& sha, std::string_view folded) {
 
 }  // namespace
 
-std::string normalized_text_hash(std::string_view text) {
+std::string hex_digits(const Digest& digest) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * digest.size());
+  for (const unsigned char byte : digest) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  }
+  return out;
+}
+
+std::optional<Digest> normalized_text_digest(std::string_view text) {
   std::string repaired;
   if (!text::is_valid_utf8(text)) {
     repaired = text::sanitize_utf8(text);
@@ -77,18 +68,24 @@ std::string normalized_text_hash(std::string_view text) {
   // one piece of the normalised text, however much normalisation grows it.
   // White space is whole code points and the pieces end between code
   // points, so no run of white space is split.
-  Sha256 sha;
+  platform::Sha256 sha;
   bool any = false;
   text::nfkc_casefold_pieces(text, [&](std::string_view folded) {
     if (hash_without_space(sha, folded)) any = true;
   });
-  return any ? sha.hex_digest() : "";
+  if (!any) return std::nullopt;
+  return sha.finish();
+}
+
+std::string normalized_text_hash(std::string_view text) {
+  const std::optional<Digest> digest = normalized_text_digest(text);
+  return digest ? hex_digits(*digest) : "";
 }
 
 std::string binary_hash(const std::filesystem::path& path) {
   // Opened for reading only; the file is never changed.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_read_only(path), std::fclose);
-  Sha256 sha;
+  platform::Sha256 sha;
   std::vector<unsigned char> buffer(kHashReadSize);
   for (;;) {
     errno = 0;
@@ -99,7 +96,7 @@ std::string binary_hash(const std::filesystem::path& path) {
       break;
     }
   }
-  return sha.hex_digest();
+  return hex_digits(sha.finish());
 }
 
 }  // namespace quorvane::analyzers

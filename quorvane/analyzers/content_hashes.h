@@ -4,14 +4,28 @@
 #ifndef QUORVANE_ANALYZERS_CONTENT_HASHES_H_
 #define QUORVANE_ANALYZERS_CONTENT_HASHES_H_
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "quorvane/platform/sha256.h"
 
 namespace quorvane::analyzers {
 
 // Bytes read at a time by binary_hash().
 inline constexpr size_t kHashReadSize = 1 << 20;
+
+// A SHA-256 digest.
+using Digest = std::array<unsigned char, platform::Sha256::kDigestSize>;
+
+// `digest` as 64 lower-case hexadecimal digits.
+std::string hex_digits(const Digest& digest);
+
+// The digest that normalized_text_hash() writes out, or nullopt where that
+// gives "".
+std::optional<Digest> normalized_text_digest(std::string_view text);
 
 // SHA-256 of `text` after NFKC, full case folding and removal of all white
 // space, as 64 lower-case hexadecimal digits; "" when nothing is left. Text

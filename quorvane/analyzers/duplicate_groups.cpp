@@ -80,9 +80,9 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
   for (size_t i = 0; i < items.size(); ++i) {
     const AnalysisInput& item = items[i];
     if (!byte_hashes[i].empty()) add("binary:" + byte_hashes[i], i);
-    const std::string& text_hash = item.summary.normalized_text_hash;
+    const TextHash& text_hash = item.summary.normalized_text_hash;
     if (!text_hash.empty() && item.parsed.content_length >= kMinDuplicateContentLength) {
-      add("text:" + text_hash, i);
+      add("text:" + text_hash.hex(), i);
     }
   }
 

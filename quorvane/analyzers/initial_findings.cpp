@@ -1,5 +1,6 @@
 #include "quorvane/analyzers/initial_findings.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,7 +152,8 @@ void add_sensitive_findings(Findings& f, const RiskCounts& counts) {
 Findings initial_findings(const AnalysisInput& item, calendar::Instant now) {
   Findings f;
   const parsers::ParseResult& parsed = item.parsed;
-  const std::string extension = models::extension_of(platform::path_to_utf8(item.path.filename()));
+  const std::filesystem::path path(item.path);
+  const std::string extension = models::extension_of(platform::path_to_utf8(path.filename()));
 
   add_reading_findings(f, parsed, extension);
 
@@ -169,9 +171,9 @@ Findings initial_findings(const AnalysisInput& item, calendar::Instant now) {
     add(f, kOlderThan3);
   }
 
-  if (has_bad_name(item.path)) add(f, kBadName);
+  if (has_bad_name(path)) add(f, kBadName);
   add_layout_findings(f, parsed, extension);
-  if (is_attachment_or_template(item.path)) add(f, kAttachment);
+  if (is_attachment_or_template(path)) add(f, kAttachment);
   add_sensitive_findings(f, item.summary.sensitive_counts);
   return f;
 }

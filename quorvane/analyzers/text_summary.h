@@ -3,7 +3,7 @@
 //
 // A scan keeps the summary of every file and drops the text itself as soon as
 // its file is done, so memory follows the number of files, not the amount of
-// text. The summary is a plain value of numbers and one short text (no
+// text. The summary is a plain value of fixed size (numbers and a digest; no
 // pointers, nothing that grows with the text), so that it can be made
 // wherever the file is read and handed on as it is.
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorvane/analyzers/content_hashes.h"
 #include "quorvane/analyzers/document_checks.h"
 #include "quorvane/analyzers/sensitive_risks.h"
 
@@ -23,6 +24,30 @@ namespace quorvane::analyzers {
 // The number of scored knowledge-base categories (the planner's CATEGORIES,
 // which checks that it agrees).
 inline constexpr size_t kScoredCategoryCount = 9;
+
+// normalized_text_hash() of a text, held as its 32 bytes (a summary is kept
+// for every file of a scan, so the 64 digits are not): a SHA-256 digest, or
+// none.
+class TextHash {
+ public:
+  TextHash() = default;
+  explicit TextHash(const Digest& digest) : bytes_(digest), present_(true) {}
+  // Throws ValueError unless `hex` is "" or 64 lower-case hexadecimal digits.
+  explicit TextHash(std::string_view hex);
+
+  // The 64 lower-case hexadecimal digits, or "" when there is no hash.
+  std::string hex() const;
+  bool empty() const { return !present_; }
+
+  bool operator==(const TextHash&) const = default;
+
+  // Whether `hex` is "" or 64 lower-case hexadecimal digits.
+  static bool valid(std::string_view hex);
+
+ private:
+  Digest bytes_{};
+  bool present_ = false;
+};
 
 // For each scored category in the order of the planner's table, how many of
 // its distinct keywords occur in the start of the body.
@@ -33,8 +58,8 @@ struct TextSummary {
   GarbledCount garbled;
   // Traces of every sensitive kind, in the order of kRiskLabels.
   RiskCounts sensitive_counts{};
-  // normalized_text_hash() of the text: 64 hexadecimal digits, or "".
-  std::string normalized_text_hash;
+  // normalized_text_hash() of the text.
+  TextHash normalized_text_hash;
   // Keyword hits of the body for category scoring; filled by the planner's
   // summarize_text().
   BodyKeywordCounts body_keyword_counts{};

@@ -1,5 +1,6 @@
 #include "quorvane/analyzers/version_groups.h"
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <utility>
@@ -29,9 +30,10 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
   std::map<std::pair<std::string, std::string>, size_t> family_of;
   std::vector<Family> families;
   for (size_t i = 0; i < items.size(); ++i) {
-    VersionTitleKey title = version_title_key(items[i].path);
+    const std::filesystem::path path(items[i].path);
+    VersionTitleKey title = version_title_key(path);
     if (text::length(title.key) < kMinVersionKeyLength) continue;
-    std::string folder = text::casefold(platform::path_to_utf8(items[i].path.parent_path()));
+    std::string folder = text::casefold(platform::path_to_utf8(path.parent_path()));
     const auto [it, inserted] =
         family_of.try_emplace({std::move(folder), std::move(title.key)}, families.size());
     if (inserted) families.emplace_back();
@@ -46,9 +48,10 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
     std::set<std::string> names;
     std::set<std::string> texts;
     for (size_t i : family.members) {
-      names.insert(text::casefold(platform::path_to_utf8(items[i].path.filename())));
-      const std::string& text_hash = items[i].summary.normalized_text_hash;
-      if (!text_hash.empty()) texts.insert(text_hash);
+      names.insert(
+          text::casefold(platform::path_to_utf8(std::filesystem::path(items[i].path).filename())));
+      const TextHash& text_hash = items[i].summary.normalized_text_hash;
+      if (!text_hash.empty()) texts.insert(text_hash.hex());
     }
     if (names.size() < 2 || texts.size() == 1) continue;
     groups.push_back(family.members);

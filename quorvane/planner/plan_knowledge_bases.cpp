@@ -115,13 +115,16 @@ PlanningResult plan_knowledge_bases(const std::vector<analyzers::AnalysisInput>&
   });
   names = keep_largest_names(fold_small_names(std::move(names)));
 
+  // The names move into the records; the plans are counted first.
+  const NameCounts plan_sizes = by_count(count_names(names, true));
   PlanningResult result;
   for (size_t i = 0; i < records.size(); ++i) {
-    records[i].suggested_knowledge_base = names[i];
+    records[i].suggested_knowledge_base = std::move(names[i]);
   }
+  names = {};
   result.records = std::move(records);
 
-  for (const auto& [name, count] : by_count(count_names(names, true))) {
+  for (const auto& [name, count] : plan_sizes) {
     std::vector<const models::FileRecord*> group;
     group.reserve(static_cast<size_t>(count));
     for (const models::FileRecord& record : result.records) {

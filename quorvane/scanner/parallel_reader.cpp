@@ -15,11 +15,11 @@ constexpr size_t kWindow = 64;
 
 }  // namespace
 
-ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads)
+ParallelReader::ParallelReader(const Paths& paths, size_t threads)
     : ParallelReader(paths, threads, parsers::parse_document, platform::start_thread) {}
 
-ParallelReader::ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads,
-                               Read read, const platform::ThreadStarter& starter)
+ParallelReader::ParallelReader(const Paths& paths, size_t threads, Read read,
+                               const platform::ThreadStarter& starter)
     : paths_(paths), read_(std::move(read)), slots_(kWindow) {
   platform::start_threads(
       workers_, std::min(threads, paths.size()), [this] { work(); }, starter);
@@ -53,7 +53,7 @@ void ParallelReader::work() {
     std::optional<parsers::ParseResult> result;
     std::exception_ptr failure;
     try {
-      result = read_(paths_[index]);
+      result = read_(std::filesystem::path(paths_[index]));
     } catch (...) {
       failure = std::current_exception();
     }
@@ -76,7 +76,7 @@ void ParallelReader::work() {
 parsers::ParseResult ParallelReader::take(size_t index) {
   if (workers_.empty()) {
     consumed_ = index + 1;
-    return read_(paths_[index]);
+    return read_(std::filesystem::path(paths_[index]));
   }
   std::unique_lock<std::mutex> lock(mutex_);
   // Indices passed over let the workers run on to this one.

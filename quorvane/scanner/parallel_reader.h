@@ -33,9 +33,11 @@ namespace quorvane::scanner {
 class ParallelReader {
  public:
   using Read = std::function<parsers::ParseResult(const std::filesystem::path&)>;
+  // Paths as native strings, as the walk lists them.
+  using Paths = std::vector<std::filesystem::path::string_type>;
 
-  ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads);
-  ParallelReader(const std::vector<std::filesystem::path>& paths, size_t threads, Read read,
+  ParallelReader(const Paths& paths, size_t threads);
+  ParallelReader(const Paths& paths, size_t threads, Read read,
                  const platform::ThreadStarter& starter);
   ~ParallelReader();
   ParallelReader(const ParallelReader&) = delete;
@@ -49,7 +51,7 @@ class ParallelReader {
  private:
   void work();
 
-  const std::vector<std::filesystem::path>& paths_;
+  const Paths& paths_;
   const Read read_;
   std::mutex mutex_;
   std::condition_variable ready_;     // a slot was filled

@@ -97,7 +97,7 @@ std::string encode_reply(const FileReading& reading) {
   put_u64(payload, static_cast<uint64_t>(summary.garbled.suspicious));
   for (const int64_t count : summary.sensitive_counts)
     put_u64(payload, static_cast<uint64_t>(count));
-  put_bytes(payload, summary.normalized_text_hash);
+  put_bytes(payload, summary.normalized_text_hash.hex());
   for (const int32_t count : summary.body_keyword_counts) {
     put_u64(payload, static_cast<uint64_t>(static_cast<int64_t>(count)));
   }
@@ -151,22 +151,20 @@ FileReading decode_reply(std::string_view payload) {
     count = in.i64();
     counts_valid = counts_valid && count >= 0;
   }
-  summary.normalized_text_hash = in.bytes();
+  const std::string hash = in.bytes();
   for (int32_t& count : summary.body_keyword_counts) {
     const int64_t value = in.i64();
     counts_valid = counts_valid && value >= 0 && value <= INT32_MAX;
     count = static_cast<int32_t>(value);
   }
   in.finish();
-  const std::string& hash = summary.normalized_text_hash;
-  const bool hash_valid =
-      hash.empty() ||
-      (hash.size() == 64 && hash.find_first_not_of("0123456789abcdef") == std::string::npos);
   if ((result.status != models::DIRECT && result.status != models::SPECIAL &&
        result.status != models::UNAVAILABLE) ||
-      result.content_length < 0 || result.document_scale < 0 || !counts_valid || !hash_valid) {
+      result.content_length < 0 || result.document_scale < 0 || !counts_valid ||
+      !analyzers::TextHash::valid(hash)) {
     throw ValueError("读取进程的回复格式不正确");
   }
+  summary.normalized_text_hash = analyzers::TextHash(hash);
   return reading;
 }
 

@@ -52,7 +52,7 @@ WalkResult walk_folder(const fs::path& root) {
       if (should_ignore(entry.path)) {
         ++result.skipped;
       } else {
-        result.files.push_back(entry.path);
+        result.files.push_back(entry.path.native());
       }
     }
     // Links to files and broken links are skipped without being counted.
@@ -92,7 +92,7 @@ class SummarizingReader {
   parsers::ParseResult read(const fs::path& path) {
     FileReading reading = read_(path);
     std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.insert_or_assign(path.native(), std::move(reading.summary));
+    waiting_.insert_or_assign(path.native(), reading.summary);
     return std::move(reading.parsed);
   }
 
@@ -100,7 +100,7 @@ class SummarizingReader {
   analyzers::TextSummary take(const fs::path& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto node = waiting_.extract(path.native());
-    return node.empty() ? analyzers::TextSummary{} : std::move(node.mapped());
+    return node.empty() ? analyzers::TextSummary{} : node.mapped();
   }
 
  private:
@@ -183,8 +183,9 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         platform::start_thread);
   }
   int64_t i = 0;
-  for (const fs::path& path : walk.files) {
+  for (const fs::path::string_type& native : walk.files) {
     ++i;
+    const fs::path path(native);
     try {
       const Classification kind = classify_file(path);
       models::FileRecord fields;
@@ -202,8 +203,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         // The analysis makes the records from the inputs; keeping another
         // copy here would double the memory of every record.
         inputs.push_back(analyzers::AnalysisInput{
-            path, models::FileRecord::from_path(path, root, std::move(fields)), std::move(parsed),
-            std::move(summary)});
+            native, models::FileRecord::from_path(path, root, std::move(fields)), std::move(parsed),
+            summary});
       } else {
         records.push_back(models::FileRecord::from_path(path, root, std::move(fields)));
       }

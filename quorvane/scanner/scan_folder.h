@@ -46,9 +46,11 @@ ScanResult scan_folder(const std::filesystem::path& folder, const ScanOptions& o
 
 // The walk alone: the kept file paths in walk order (a folder's own files
 // before its sub-folders', depth first), with the skip counter and the
-// access errors of folders that could not be listed.
+// access errors of folders that could not be listed. The paths are held as
+// native strings, as AnalysisInput holds them, so that a walk of many files
+// does not also keep every component of every path parsed.
 struct WalkResult {
-  std::vector<std::filesystem::path> files;
+  std::vector<std::filesystem::path::string_type> files;
   int64_t skipped = 0;
   std::vector<std::string> access_errors;
 };

@@ -3,6 +3,7 @@
 #ifndef QUORVANE_TESTS_ANALYZERS_ANALYSIS_ITEMS_H_
 #define QUORVANE_TESTS_ANALYZERS_ANALYSIS_ITEMS_H_
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,9 +31,10 @@ struct Doc {
 
 inline analyzers::AnalysisInput input(const Doc& d) {
   analyzers::AnalysisInput item;
-  item.path = platform::utf8_to_path(d.path);
-  item.record.file_name = platform::path_to_utf8(item.path.filename());
-  item.record.relative_path = platform::path_to_utf8(item.path.relative_path());
+  const std::filesystem::path path = platform::utf8_to_path(d.path);
+  item.path = path.native();
+  item.record.file_name = platform::path_to_utf8(path.filename());
+  item.record.relative_path = platform::path_to_utf8(path.relative_path());
   item.record.size_bytes = d.size_bytes;
   item.record.modified_at = d.modified_at;
   item.record.parse_status = d.status;

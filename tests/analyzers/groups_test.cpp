@@ -7,6 +7,7 @@
 
 #include "quorvane/analyzers/content_hashes.h"
 #include "quorvane/analyzers/duplicate_groups.h"
+#include "quorvane/analyzers/text_summary.h"
 #include "quorvane/analyzers/version_groups.h"
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
@@ -45,6 +46,23 @@ TEST(NormalizedTextHash, IgnoresWhiteSpaceCaseAndWidth) {
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   // Malformed UTF-8 still hashes, the same way each time.
   EXPECT_EQ(normalized_text_hash("a\xff"), normalized_text_hash("a\xff"));
+}
+
+TEST(TextHash, KeepsSixtyFourHexDigitsOrNone) {
+  const std::string digits = normalized_text_hash("abc");
+  EXPECT_EQ(TextHash(digits).hex(), digits);
+  EXPECT_NE(TextHash(normalized_text_hash("abd")), TextHash(digits));
+  EXPECT_FALSE(TextHash(digits).empty());
+  EXPECT_TRUE(TextHash("").empty());
+  EXPECT_EQ(TextHash("").hex(), "");
+  EXPECT_EQ(TextHash(), TextHash(""));
+  EXPECT_NE(TextHash(digits), TextHash(""));
+  const std::string refused[] = {digits.substr(1), digits + "0", std::string(63, 'a') + "g",
+                                 std::string(64, 'A'), std::string(64, '\0')};
+  for (const std::string& hex : refused) {
+    EXPECT_FALSE(TextHash::valid(hex)) << hex;
+    EXPECT_THROW(TextHash{hex}, ValueError) << hex;
+  }
 }
 
 TEST(BinaryHash, HashesBytesInPiecesAndReportsUnreadableFiles) {

@@ -58,7 +58,7 @@ TEST(SummarizeText, AgreesWithTheFullTextFunctions) {
     EXPECT_EQ(analyzers::risks_from_counts(summary.sensitive_counts),
               analyzers::detect_sensitive_risks(text))
         << shown;
-    EXPECT_EQ(summary.normalized_text_hash, analyzers::normalized_text_hash(text)) << shown;
+    EXPECT_EQ(summary.normalized_text_hash.hex(), analyzers::normalized_text_hash(text)) << shown;
     const std::string_view body_start =
         std::string_view(text).substr(0, text::byte_offset(text, kBodyScanLength));
     for (size_t c = 0; c < CATEGORIES.size(); ++c) {

@@ -23,6 +23,8 @@ namespace quorvane::scanner {
 namespace {
 
 namespace fs = std::filesystem;
+// A path as the walk hands it to the reader.
+using Native = fs::path::string_type;
 using testing::run_with_watchdog;
 using testing::TempDir;
 
@@ -42,7 +44,7 @@ platform::ThreadStarter failing_after(size_t allowed) {
 
 TEST(ParallelReader, GivesTheSequentialResultsInOrder) {
   TempDir dir;
-  std::vector<fs::path> paths;
+  std::vector<Native> paths;
   for (int i = 0; i < 300; ++i) {
     // Mixed outcomes: readable, undecodable, unsupported, missing.
     const std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".txt" : ".dat");
@@ -66,9 +68,9 @@ TEST(ParallelReader, GivesTheSequentialResultsInOrder) {
 // Files of every readable format, several of each, readable and damaged, so
 // that the PDF, ZIP, XML and Unicode libraries all run on several threads
 // at once.
-std::vector<fs::path> write_mixed_folder(const TempDir& dir) {
+std::vector<Native> write_mixed_folder(const TempDir& dir) {
   using testing::write_zip;
-  std::vector<fs::path> paths;
+  std::vector<Native> paths;
   const auto zip = [&](const std::string& name, const std::vector<testing::ZipMember>& members) {
     paths.push_back(dir.path() / name);
     write_zip(paths.back(), members);
@@ -110,7 +112,7 @@ std::vector<fs::path> write_mixed_folder(const TempDir& dir) {
 
 TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
   TempDir dir;
-  const std::vector<fs::path> paths = write_mixed_folder(dir);
+  const std::vector<Native> paths = write_mixed_folder(dir);
   // Read in parallel first, so that the libraries' lazily built shared
   // state is first built on several threads at once.
   std::vector<std::vector<parsers::ParseResult>> parallel;
@@ -122,7 +124,7 @@ TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
     }
   });
   std::vector<parsers::ParseResult> expected;
-  for (const fs::path& path : paths) expected.push_back(parsers::parse_document(path));
+  for (const Native& path : paths) expected.push_back(parsers::parse_document(path));
   // Each format gives a real result, not only failures.
   for (size_t i : {0, 3, 4, 5, 6}) EXPECT_EQ(expected[i].status, models::DIRECT) << paths[i];
   for (const std::vector<parsers::ParseResult>& results : parallel) {
@@ -131,8 +133,8 @@ TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
 }
 
 TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
-  std::vector<fs::path> paths;
-  for (int i = 0; i < 200; ++i) paths.emplace_back("file" + std::to_string(i));
+  std::vector<Native> paths;
+  for (int i = 0; i < 200; ++i) paths.push_back(fs::path("file" + std::to_string(i)).native());
   const ParallelReader::Read read = [](const fs::path& path) {
     if (path.string().ends_with('7')) throw ValueError("cannot read " + path.string());
     parsers::ParseResult result;
@@ -146,13 +148,13 @@ TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
         if (i % 10 == 7) {
           EXPECT_THROW(reader.take(i), ValueError) << threads << " " << i;
         } else {
-          EXPECT_EQ(reader.take(i).text, paths[i].string()) << threads << " " << i;
+          EXPECT_EQ(reader.take(i).text, fs::path(paths[i]).string()) << threads << " " << i;
         }
       }
     }
     // Stopped with failures and results left untaken.
     ParallelReader abandoned(paths, 3, read, platform::start_thread);
-    EXPECT_EQ(abandoned.take(0).text, paths[0].string());
+    EXPECT_EQ(abandoned.take(0).text, fs::path(paths[0]).string());
   });
 }
 
@@ -160,8 +162,8 @@ TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
 // window of results, so a result left behind must never stand in for a
 // later file, and a jump past the window must not stall the workers.
 TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
-  std::vector<fs::path> paths;
-  for (int i = 0; i < 1000; ++i) paths.emplace_back("file" + std::to_string(i));
+  std::vector<Native> paths;
+  for (int i = 0; i < 1000; ++i) paths.push_back(fs::path("file" + std::to_string(i)).native());
   const ParallelReader::Read read = [](const fs::path& path) {
     parsers::ParseResult result;
     result.text = path.string();
@@ -171,7 +173,7 @@ TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
     for (size_t threads : {size_t{0}, size_t{1}, size_t{3}}) {
       ParallelReader reader(paths, threads, read, platform::start_thread);
       for (size_t i = 0; i < paths.size(); i += (i % 7 == 3) ? 150 : 1 + i % 3) {
-        EXPECT_EQ(reader.take(i).text, paths[i].string()) << threads << " " << i;
+        EXPECT_EQ(reader.take(i).text, fs::path(paths[i]).string()) << threads << " " << i;
       }
     }
   });
@@ -181,8 +183,8 @@ TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
 // later index sharing its slot was stored: the late result must not take
 // that slot.
 TEST(ParallelReader, ALateResultOfAPassedOverIndexKeepsOutOfItsSlot) {
-  std::vector<fs::path> paths;
-  for (int i = 0; i < 200; ++i) paths.emplace_back(std::to_string(i));
+  std::vector<Native> paths;
+  for (int i = 0; i < 200; ++i) paths.push_back(fs::path(std::to_string(i)).native());
   std::atomic<bool> later_read{false};
   std::atomic<bool> slow_done{false};
   const ParallelReader::Read read = [&](const fs::path& path) {
@@ -211,7 +213,7 @@ TEST(ParallelReader, ALateResultOfAPassedOverIndexKeepsOutOfItsSlot) {
 
 TEST(ParallelReader, CarriesOnWhenThreadsCannotStart) {
   TempDir dir;
-  std::vector<fs::path> paths;
+  std::vector<Native> paths;
   for (int i = 0; i < 150; ++i) {
     paths.push_back(dir.write(std::to_string(i) + ".txt", "text " + std::to_string(i)));
   }
@@ -228,7 +230,7 @@ TEST(ParallelReader, CarriesOnWhenThreadsCannotStart) {
 
 TEST(ParallelReader, StopsCleanlyWhenNotDrained) {
   TempDir dir;
-  std::vector<fs::path> paths;
+  std::vector<Native> paths;
   for (int i = 0; i < 500; ++i) paths.push_back(dir.write(std::to_string(i) + ".txt", "x"));
   run_with_watchdog(kLimit, [&] {
     ParallelReader reader(paths, 2);

@@ -118,7 +118,7 @@ TEST(ReaderProtocol, RoundTrips) {
   result.layout_warnings = {"警告一", ""};
   reading.summary.garbled = {100, 7};
   reading.summary.sensitive_counts[2] = 5;
-  reading.summary.normalized_text_hash = std::string(64, 'a');
+  reading.summary.normalized_text_hash = analyzers::TextHash(std::string(64, 'a'));
   reading.summary.body_keyword_counts[8] = 3;
   const std::string reply = encode_reply(reading);
   const uint64_t length =
@@ -134,6 +134,7 @@ TEST(ReaderProtocol, RoundTrips) {
 TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
   FileReading good;
   good.parsed.status = models::DIRECT;
+  good.summary.normalized_text_hash = analyzers::TextHash(std::string(64, 'a'));
   const std::string reply = encode_reply(good);
   const std::string header = reply.substr(0, kFrameHeaderSize);
   const std::string payload = reply.substr(kFrameHeaderSize);
@@ -155,15 +156,18 @@ TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
   negative.parsed.content_length = -1;
   FileReading negative_count = good;
   negative_count.summary.sensitive_counts[0] = -1;
-  FileReading bad_hash = good;
-  bad_hash.summary.normalized_text_hash = "not a hash";
+  // A well-framed reply whose hash is not hexadecimal.
+  std::string bad_hash = payload;
+  const size_t digits = bad_hash.find(std::string(64, 'a'));
+  ASSERT_NE(digits, std::string::npos);
+  bad_hash[digits + 10] = 'g';
   const std::vector<std::string> payloads = {
       payload.substr(0, payload.size() - 1),  // truncated
       payload + "x",                          // trailing bytes
       encode_reply(bad_status).substr(kFrameHeaderSize),
       encode_reply(negative).substr(kFrameHeaderSize),
       encode_reply(negative_count).substr(kFrameHeaderSize),
-      encode_reply(bad_hash).substr(kFrameHeaderSize),
+      bad_hash,
       std::string(8, '\xFF'),  // a length beyond the payload
   };
   for (const std::string& p : payloads) EXPECT_THROW(decode_reply(p), ValueError);

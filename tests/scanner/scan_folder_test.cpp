@@ -169,8 +169,8 @@ TEST(ScanFolder, NamesDifferingOnlyInCaseKeepWalkOrder) {
   if (walk.files.size() == 1) GTEST_SKIP() << "跳过：此文件系统不区分名字的大小写";
   const ScanResult result = scan_folder(dir.path());
   ASSERT_EQ(result.records.size(), 2u);
-  EXPECT_EQ(result.records[0].file_name, walk.files[0].filename().string());
-  EXPECT_EQ(result.records[1].file_name, walk.files[1].filename().string());
+  EXPECT_EQ(result.records[0].file_name, fs::path(walk.files[0]).filename().string());
+  EXPECT_EQ(result.records[1].file_name, fs::path(walk.files[1]).filename().string());
 }
 
 TEST(ScanFolder, FileVanishingAfterTheWalkBecomesAnAccessError) {
