@@ -33,7 +33,12 @@ constexpr char kBlankPage[] =
 //  - it builds the colour profiles every page's graphics state starts from
 //    on first use, in shared variables and without a lock, so two threads
 //    reading their first pages at once race; a blank page read here first
-//    builds them while no other reader can start.
+//    builds them while no other reader can start;
+//  - it builds its global tables (character names, encodings, fonts) when
+//    a first document opens and drops them when the last one closes, which
+//    for one document read after another costs more than reading a small
+//    one; the blank page is kept open for the life of the process, so the
+//    tables are built once.
 void prepare_library() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -44,6 +49,8 @@ void prepare_library() {
       const std::unique_ptr<poppler::page> page(blank->create_page(0));
       if (page) page->text();
     }
+    static const poppler::document* const kept_open = blank.release();
+    static_cast<void>(kept_open);
   });
 }
 
