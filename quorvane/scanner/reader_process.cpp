@@ -10,6 +10,7 @@
 #include "quorvane/models/file_types.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/platform/executable_path.h"
+#include "quorvane/platform/memory_reuse.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/platform/thread_exit.h"
 #include "quorvane/scanner/reader_protocol.h"
@@ -129,6 +130,7 @@ FileReading read_isolated(const fs::path& path, const fs::path& program,
 
 int reader_main(const std::function<void(const fs::path&)>& before_read) {
   platform::use_binary_standard_streams();
+  platform::keep_freed_memory_for_reuse();
   std::FILE* in = stdin;
   std::FILE* out = stdout;
   std::string header(kFrameHeaderSize, '\0');
