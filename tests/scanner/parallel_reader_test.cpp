@@ -124,6 +124,7 @@ TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
     }
   });
   std::vector<parsers::ParseResult> expected;
+  expected.reserve(paths.size());
   for (const Native& path : paths) expected.push_back(parsers::parse_document(path));
   // Each format gives a real result, not only failures.
   for (size_t i : {0, 3, 4, 5, 6}) EXPECT_EQ(expected[i].status, models::DIRECT) << paths[i];
@@ -134,6 +135,7 @@ TEST(ParallelReader, MixedFolderMatchesASequentialRead) {
 
 TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
   std::vector<Native> paths;
+  paths.reserve(200);
   for (int i = 0; i < 200; ++i) paths.push_back(fs::path("file" + std::to_string(i)).native());
   const ParallelReader::Read read = [](const fs::path& path) {
     if (path.string().ends_with('7')) throw ValueError("cannot read " + path.string());
@@ -163,6 +165,7 @@ TEST(ParallelReader, ReaderFailuresComeBackAtTheirPlace) {
 // later file, and a jump past the window must not stall the workers.
 TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
   std::vector<Native> paths;
+  paths.reserve(1000);
   for (int i = 0; i < 1000; ++i) paths.push_back(fs::path("file" + std::to_string(i)).native());
   const ParallelReader::Read read = [](const fs::path& path) {
     parsers::ParseResult result;
@@ -184,6 +187,7 @@ TEST(ParallelReader, PassedOverIndicesNeitherStallNorLeakIntoLaterOnes) {
 // that slot.
 TEST(ParallelReader, ALateResultOfAPassedOverIndexKeepsOutOfItsSlot) {
   std::vector<Native> paths;
+  paths.reserve(200);
   for (int i = 0; i < 200; ++i) paths.push_back(fs::path(std::to_string(i)).native());
   std::atomic<bool> later_read{false};
   std::atomic<bool> slow_done{false};
@@ -214,6 +218,7 @@ TEST(ParallelReader, ALateResultOfAPassedOverIndexKeepsOutOfItsSlot) {
 TEST(ParallelReader, CarriesOnWhenThreadsCannotStart) {
   TempDir dir;
   std::vector<Native> paths;
+  paths.reserve(150);
   for (int i = 0; i < 150; ++i) {
     paths.push_back(dir.write(std::to_string(i) + ".txt", "text " + std::to_string(i)));
   }
@@ -231,6 +236,7 @@ TEST(ParallelReader, CarriesOnWhenThreadsCannotStart) {
 TEST(ParallelReader, StopsCleanlyWhenNotDrained) {
   TempDir dir;
   std::vector<Native> paths;
+  paths.reserve(500);
   for (int i = 0; i < 500; ++i) paths.push_back(dir.write(std::to_string(i) + ".txt", "x"));
   run_with_watchdog(kLimit, [&] {
     ParallelReader reader(paths, 2);
