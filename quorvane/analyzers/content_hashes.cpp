@@ -48,12 +48,11 @@ bool hash_without_space(platform::Sha256& sha, std::string_view folded) {
 }  // namespace
 
 std::string hex_digits(const Digest& digest) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * digest.size());
   for (const unsigned char byte : digest) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0xF];
   }
   return out;
 }

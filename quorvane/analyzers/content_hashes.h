@@ -20,6 +20,9 @@ inline constexpr size_t kHashReadSize = 1 << 20;
 // A SHA-256 digest.
 using Digest = std::array<unsigned char, platform::Sha256::kDigestSize>;
 
+// The lower-case hexadecimal digits, in order of value.
+inline constexpr std::string_view kHexDigits = "0123456789abcdef";
+
 // `digest` as 64 lower-case hexadecimal digits.
 std::string hex_digits(const Digest& digest);
 

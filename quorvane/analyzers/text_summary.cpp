@@ -8,12 +8,6 @@
 
 namespace quorvane::analyzers {
 
-namespace {
-
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-}  // namespace
-
 TextHash::TextHash(std::string_view hex) {
   if (!valid(hex)) throw ValueError("文本摘要格式不正确");
   if (hex.empty()) return;
