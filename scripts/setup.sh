@@ -9,6 +9,7 @@ BUILD_PACKAGES=(
   tcl-dev tk-dev
   libpoppler-cpp-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libpcre2-dev libicu-dev libssl-dev
+  libfuse3-dev
 )
 # poppler-data lets PDFs whose Chinese, Japanese or Korean fonts are not
 # embedded be read.
@@ -16,7 +17,8 @@ RUN_PACKAGES=(tkdnd fonts-noto-cjk poppler-data)
 TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf tzdata chromium
   g++-mingw-w64-x86-64-posix
   xdotool imagemagick locales-all
-  libreoffice-calc-nogui)
+  libreoffice-calc-nogui
+  fuse3 strace)
 # The Windows build (packaging/windows/build_deps.sh, scripts/build_windows.sh)
 # and its tests under Wine.
 # The Windows outputs are opened in LibreOffice and Chromium as on Linux.

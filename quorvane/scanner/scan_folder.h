@@ -11,6 +11,7 @@
 #include "quorvane/parsers/parse_result.h"
 #include "quorvane/scanner/reader_process.h"
 #include "quorvane/scanner/scan_result.h"
+#include "quorvane/scanner/walk_folder.h"
 
 namespace quorvane::scanner {
 
@@ -43,18 +44,6 @@ struct ScanOptions {
 // access errors and the scan goes on. Failures inside the analysis or planning
 // pass propagate.
 ScanResult scan_folder(const std::filesystem::path& folder, const ScanOptions& options = {});
-
-// The walk alone: the kept file paths in walk order (a folder's own files
-// before its sub-folders', depth first), with the skip counter and the
-// access errors of folders that could not be listed. The paths are held as
-// native strings, as AnalysisInput holds them, so that a walk of many files
-// does not also keep every component of every path parsed.
-struct WalkResult {
-  std::vector<std::filesystem::path::string_type> files;
-  int64_t skipped = 0;
-  std::vector<std::string> access_errors;
-};
-WalkResult walk_folder(const std::filesystem::path& root);
 
 }  // namespace quorvane::scanner
 
