@@ -232,13 +232,15 @@ double read_and_hash(const fs::path& path) {
 }
 
 void measure(const char* label, const fs::path& path, uint64_t units, const char* unit_name,
-             quorvane::parsers::ParseResult (*reader)(const fs::path&)) {
+             quorvane::parsers::ParseResult (*reader)(const fs::path&,
+                                                      const quorvane::parsers::ByteSource&)) {
   const double file_mb = static_cast<double>(fs::file_size(path)) / 1e6;
   const double xml_mb = static_cast<double>(inflated_bytes(path)) / 1e6;
   const double floor_s = read_and_hash(path);
   const double floor_peak = peak_mib();
   const auto start = std::chrono::steady_clock::now();
-  const quorvane::parsers::ParseResult result = reader(path);
+  const quorvane::parsers::ParseResult result =
+      reader(path, quorvane::parsers::ByteSource::open(path));
   const double read_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: %.1f MB file, %.1f MB XML, %s, %lld content chars, scale %lld%s\n", label,

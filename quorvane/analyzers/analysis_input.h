@@ -5,9 +5,11 @@
 #define QUORVANE_ANALYZERS_ANALYSIS_INPUT_H_
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "quorvane/analyzers/content_hashes.h"
 #include "quorvane/analyzers/text_summary.h"
 #include "quorvane/models/file_record.h"
 #include "quorvane/parsers/parse_result.h"
@@ -15,7 +17,9 @@
 namespace quorvane::analyzers {
 
 // A file that was read: its full path as the walk found it, its record as the
-// scanner built it, its reading and the summary of its text. The passes read
+// scanner built it, its reading, the summary of its text and, when the
+// scanner read all of its bytes, their SHA-256 (the duplicate search then
+// does not read the file again). The passes read
 // the text only through `summary`; the scanner drops `parsed.text` once the
 // summary is made.
 //
@@ -27,6 +31,7 @@ struct AnalysisInput {
   models::FileRecord record;
   parsers::ParseResult parsed;
   TextSummary summary;
+  std::optional<Digest> byte_digest;
 
   bool operator==(const AnalysisInput&) const = default;
 };

@@ -7,7 +7,7 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
-#include "quorvane/platform/platform.h"
+#include "quorvane/platform/read_only_file.h"
 #include "quorvane/platform/sha256.h"
 #include "quorvane/text/unicode.h"
 
@@ -83,17 +83,15 @@ std::string normalized_text_hash(std::string_view text) {
 
 std::string binary_hash(const std::filesystem::path& path) {
   // Opened for reading only; the file is never changed.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_read_only(path), std::fclose);
+  const platform::ReadOnlyFile file(path);
   platform::Sha256 sha;
-  std::vector<unsigned char> buffer(kHashReadSize);
+  std::vector<char> buffer(kHashReadSize);
+  uint64_t offset = 0;
   for (;;) {
-    errno = 0;
-    const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    const size_t n = file.read_at(offset, buffer.data(), buffer.size());
     sha.update(buffer.data(), n);
-    if (n < buffer.size()) {
-      if (std::ferror(file.get())) platform::throw_errno(errno, path);
-      break;
-    }
+    offset += n;
+    if (n < buffer.size()) break;
   }
   return hex_digits(sha.finish());
 }

@@ -71,6 +71,10 @@ Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
   platform::parallel_for(items.size(), [&](size_t i) {
     const int64_t size = items[i].record.size_bytes;
     if (size <= 0 || files_of_size.find(size)->second < 2) return;
+    if (items[i].byte_digest) {
+      byte_hashes[i] = hex_digits(*items[i].byte_digest);
+      return;
+    }
     try {
       byte_hashes[i] = hash_bytes(items[i].path);
     } catch (const OSError&) {

@@ -37,8 +37,9 @@ using ByteHasher = std::function<std::string(const std::filesystem::path&)>;
 // ascending; groups are ordered by their smallest index.
 //
 // Only a file whose recorded size another item shares can have the same bytes
-// as another file, so `hash_bytes` (binary_hash unless a test gives another)
-// is called for those files alone, possibly from several threads at once.
+// as another file, so the bytes of those files alone are hashed: an item's
+// byte_digest when it has one, else `hash_bytes` (binary_hash unless a test
+// gives another), possibly called from several threads at once.
 Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
                              const ByteHasher& hash_bytes = binary_hash);
 

@@ -56,7 +56,12 @@ std::string stem_of(std::string_view file_name) {
 
 FileRecord FileRecord::from_path(const std::filesystem::path& path,
                                  const std::filesystem::path& root, FileRecord fields) {
-  const platform::FileStatus status = platform::file_status(path);
+  return from_status(path, root, platform::file_status(path), std::move(fields));
+}
+
+FileRecord FileRecord::from_status(const std::filesystem::path& path,
+                                   const std::filesystem::path& root,
+                                   const platform::FileStatus& status, FileRecord fields) {
   FileRecord record = std::move(fields);
   record.file_name = platform::path_to_utf8(path.filename());
   record.relative_path = relative_text(path, root);

@@ -15,6 +15,8 @@
 
 #include "quorvane/models/vocabulary.h"
 
+#include "quorvane/platform/platform.h"
+
 namespace quorvane::models {
 
 struct FileRecord {
@@ -51,6 +53,12 @@ struct FileRecord {
   // the status cannot be read, ValueError when `path` is not under `root`.
   static FileRecord from_path(const std::filesystem::path& path, const std::filesystem::path& root,
                               FileRecord fields);
+
+  // The same, with the status already read (`status`, following links), so
+  // that the file is not asked again.
+  static FileRecord from_status(const std::filesystem::path& path,
+                                const std::filesystem::path& root,
+                                const platform::FileStatus& status, FileRecord fields);
 
   // One value of to_dict(): text or whole number.
   using Value = std::variant<std::string, int64_t>;

@@ -13,7 +13,7 @@ namespace quorvane::parsers {
 
 namespace {
 
-using ReadFile = ParseResult (*)(const std::filesystem::path&);
+using ReadFile = ParseResult (*)(const std::filesystem::path&, const ByteSource&);
 
 // The function of each reader that reads.
 ReadFile reader_function(models::Reader reader) {
@@ -67,21 +67,50 @@ std::string failure_issue(const std::exception& failure) {
   return "文件读取异常（" + name + "）";
 }
 
-ParseResult parse_document(const std::filesystem::path& path) {
-  const models::ExtensionRow& row = models::extension_row(platform::path_to_utf8(path.filename()));
-  if (const ReadFile read = reader_function(row.reader)) {
-    try {
-      return read(path);
-    } catch (const std::exception& failure) {
-      return special_result(failure_issue(failure));
-    }
-  }
-  if (row.reader == models::Reader::kLegacy)
+namespace {
+
+// The result for a file of a kind that is not read: by name alone.
+ParseResult unread_result(models::Reader reader) {
+  if (reader == models::Reader::kLegacy)
     return special_result("旧版Office文件，建议转换为常用格式");
   ParseResult result;
   result.status = models::UNAVAILABLE;
   result.issue = "第一版暂不支持读取此类文件";
   return result;
+}
+
+const models::ExtensionRow& row_of(const std::filesystem::path& path) {
+  return models::extension_row(platform::path_to_utf8(path.filename()));
+}
+
+}  // namespace
+
+bool reads_content(const std::filesystem::path& path) {
+  return reader_function(row_of(path).reader) != nullptr;
+}
+
+ParseResult parse_document(const std::filesystem::path& path) {
+  const models::ExtensionRow& row = row_of(path);
+  if (const ReadFile read = reader_function(row.reader)) {
+    try {
+      return read(path, ByteSource::open(path));
+    } catch (const std::exception& failure) {
+      return special_result(failure_issue(failure));
+    }
+  }
+  return unread_result(row.reader);
+}
+
+ParseResult parse_from_source(const std::filesystem::path& path, const ByteSource& source) {
+  const models::ExtensionRow& row = row_of(path);
+  if (const ReadFile read = reader_function(row.reader)) {
+    try {
+      return read(path, source);
+    } catch (const std::exception& failure) {
+      return special_result(failure_issue(failure));
+    }
+  }
+  return unread_result(row.reader);
 }
 
 }  // namespace quorvane::parsers

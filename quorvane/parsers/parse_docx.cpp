@@ -195,8 +195,8 @@ class DocumentHandler : public ooxml::XmlHandler {
 
 }  // namespace
 
-ParseResult parse_docx(const std::filesystem::path& path) {
-  const ooxml::ZipArchive archive(path);
+ParseResult parse_docx(const std::filesystem::path& /*path*/, const ByteSource& source) {
+  const ooxml::ZipArchive archive(source);
   DocumentHandler handler;
   ooxml::parse_xml_part(archive, ooxml::main_part_name(archive), handler);
 

@@ -8,7 +8,6 @@
 
 #include "quorvane/errors.h"
 #include "quorvane/parsers/pdf_trailer.h"
-#include "quorvane/parsers/read_file.h"
 #include "quorvane/parsers/readers.h"
 #include "quorvane/parsers/text_collector.h"
 #include "quorvane/text/unicode.h"
@@ -72,9 +71,10 @@ bool page_text(const poppler::document& document, int index, const TextCollector
 
 }  // namespace
 
-ParseResult parse_pdf(const std::filesystem::path& path) {
+ParseResult parse_pdf(const std::filesystem::path& path, const ByteSource& source) {
   prepare_library();
-  const std::string data = read_file_bytes(path);
+  std::string storage;
+  const std::string_view data = source.whole(storage, path);
   poppler::byte_array bytes(data.begin(), data.end());
   std::unique_ptr<poppler::document> document(poppler::document::load_from_data(&bytes));
   if (!document) throw PdfReadError("the file could not be opened as a PDF document");

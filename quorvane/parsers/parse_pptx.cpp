@@ -286,8 +286,8 @@ class PresentationHandler : public ooxml::XmlHandler {
 
 }  // namespace
 
-ParseResult parse_pptx(const std::filesystem::path& path) {
-  const ooxml::ZipArchive archive(path);
+ParseResult parse_pptx(const std::filesystem::path& /*path*/, const ByteSource& source) {
+  const ooxml::ZipArchive archive(source);
   const std::string presentation_part = ooxml::main_part_name(archive);
   PresentationHandler presentation;
   ooxml::parse_xml_part(archive, presentation_part, presentation, ooxml::kMaxMetadataPartBytes);

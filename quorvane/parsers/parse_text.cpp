@@ -1,9 +1,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/read_file.h"
 #include "quorvane/parsers/readers.h"
 #include "quorvane/parsers/text_collector.h"
 #include "quorvane/platform/platform.h"
@@ -25,19 +25,20 @@ constexpr uint64_t kMaxTextFileBytes = 2 * kMaxTextBytes;
 
 // A zero byte among the first 4096 bytes marks a binary file, unless the data
 // starts with a UTF-16 byte-order mark.
-bool looks_binary(const std::string& prefix) {
+bool looks_binary(std::string_view prefix) {
   if (prefix.starts_with("\xFF\xFE") || prefix.starts_with("\xFE\xFF")) return false;
   return prefix.find('\0') < kBinaryCheckBytes;
 }
 
 }  // namespace
 
-ParseResult parse_text(const std::filesystem::path& path) {
+ParseResult parse_text(const std::filesystem::path& path, const ByteSource& source) {
   // The check reads the first bytes alone, so a binary or sparse file is
   // refused without reading the rest.
-  if (looks_binary(read_file_prefix(path, kBinaryCheckBytes)))
-    return special_result(kEncodingIssue);
-  const std::string data = read_file_bytes(path, kMaxTextFileBytes);
+  if (looks_binary(source.prefix(kBinaryCheckBytes))) return special_result(kEncodingIssue);
+  std::string storage;
+  const std::string_view data = source.whole(storage, path, kMaxTextFileBytes);
+  // A file that changed after its first bytes were checked is checked again.
   if (looks_binary(data.substr(0, kBinaryCheckBytes))) return special_result(kEncodingIssue);
   std::optional<std::string> decoded = text::decode_utf8(data);
   if (!decoded) decoded = text::decode_gb18030(data);

@@ -61,8 +61,8 @@ struct HeaderMerges {
 
 // Finds the merged ranges starting in rows 1-10 of every worksheet member,
 // in directory order, by scanning the members' raw bytes.
-HeaderMerges scan_header_merges(const std::filesystem::path& path) {
-  const ooxml::ZipArchive archive(path);
+HeaderMerges scan_header_merges(const ByteSource& source) {
+  const ooxml::ZipArchive archive(source);
   HeaderMerges merges;
   const auto on_match = [&merges](const xlsx::MergeRows& rows) {
     if (rows.start_row > kHeaderRows) return;
@@ -85,13 +85,13 @@ HeaderMerges scan_header_merges(const std::filesystem::path& path) {
 
 }  // namespace
 
-ParseResult parse_xlsx(const std::filesystem::path& path) {
+ParseResult parse_xlsx(const std::filesystem::path& /*path*/, const ByteSource& source) {
   TextCollector parts;
   int64_t formula_count = 0;
   int64_t preheader_sheet_count = 0;
   int64_t sheet_count = 0;
   {
-    xlsx::Workbook workbook(path);
+    xlsx::Workbook workbook(source);
     sheet_count = static_cast<int64_t>(workbook.sheets().size());
     for (size_t i = 0; i < workbook.sheets().size(); ++i) {
       parts.add(workbook.sheets()[i].title);
@@ -108,7 +108,7 @@ ParseResult parse_xlsx(const std::filesystem::path& path) {
     workbook.close();
   }
 
-  const HeaderMerges merges = scan_header_merges(path);
+  const HeaderMerges merges = scan_header_merges(source);
 
   ParseResult result;
   result.status = models::DIRECT;

@@ -7,17 +7,19 @@
 
 #include <filesystem>
 
+#include "quorvane/parsers/byte_source.h"
 #include "quorvane/parsers/parse_result.h"
 
 namespace quorvane::parsers {
 
-// Each reads the file at `path` and may throw; parse_document maps the
-// failure to a SPECIAL result.
-ParseResult parse_docx(const std::filesystem::path& path);
-ParseResult parse_pdf(const std::filesystem::path& path);
-ParseResult parse_text(const std::filesystem::path& path);
-ParseResult parse_xlsx(const std::filesystem::path& path);
-ParseResult parse_pptx(const std::filesystem::path& path);
+// Each reads the file at `path` from `source`, its bytes, and may throw;
+// parse_document maps the failure to a SPECIAL result. `path` names the file
+// in messages.
+ParseResult parse_docx(const std::filesystem::path& path, const ByteSource& source);
+ParseResult parse_pdf(const std::filesystem::path& path, const ByteSource& source);
+ParseResult parse_text(const std::filesystem::path& path, const ByteSource& source);
+ParseResult parse_xlsx(const std::filesystem::path& path, const ByteSource& source);
+ParseResult parse_pptx(const std::filesystem::path& path, const ByteSource& source);
 
 }  // namespace quorvane::parsers
 

@@ -48,12 +48,6 @@ struct DirectoryEntry {
 // be opened or the listing fails part way.
 std::vector<DirectoryEntry> list_directory(const fs::path& path);
 
-// Opens the file at `path` for reading only; the caller closes the stream.
-// The open never waits (a named pipe without a writer reads as empty) and
-// works for paths beyond the Windows 260-character limit. Throws OSError kinds
-// naming the path.
-std::FILE* open_read_only(const fs::path& path);
-
 // The path as UTF-8 text with the platform's separator. Bytes (POSIX) or
 // code units (Windows) that do not form valid text become U+FFFD, so the
 // result is always valid UTF-8.

@@ -19,6 +19,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/stat_status.h"
 #include "quorvane/platform/tm_conversion.h"
 #include "quorvane/text/unicode.h"
 
@@ -26,63 +27,10 @@ extern char** environ;
 
 namespace quorvane::platform {
 
-namespace {
-
-int64_t mtime_seconds(const struct stat& st, int32_t& nanoseconds) {
-#if defined(__APPLE__)
-  nanoseconds = static_cast<int32_t>(st.st_mtimespec.tv_nsec);
-  return static_cast<int64_t>(st.st_mtimespec.tv_sec);
-#else
-  nanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
-  return static_cast<int64_t>(st.st_mtim.tv_sec);
-#endif
-}
-
-}  // namespace
-
 FileStatus file_status(const fs::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) throw_errno(errno, path);
-  FileStatus status;
-  status.size = static_cast<int64_t>(st.st_size);
-  status.modified_seconds = mtime_seconds(st, status.modified_nanoseconds);
-  status.attributes = 0;
-  status.is_directory = S_ISDIR(st.st_mode);
-  return status;
-}
-
-std::FILE* open_read_only(const fs::path& path) {
-  // Without O_NONBLOCK, opening a named pipe waits for a writer forever. The
-  // flag changes nothing for regular files.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-#ifdef O_NOATIME
-  // An audit should not change when the files were last read. The system
-  // allows this only to the file's owner; others open without it.
-  int fd = ::open(path.c_str(), flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
-#else
-  int fd = ::open(path.c_str(), flags);
-#endif
-  if (fd < 0) throw_errno(errno, path);
-  // Only regular files are read: a device, pipe or socket named like a
-  // document could be read without end or change state when read.
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw_errno(err, path);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw SpecialFileError("不是普通文件：'" + path_to_utf8(path) + "'");
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    throw_errno(err, path);
-  }
-  return file;
+  return status_from_stat(st);
 }
 
 uint32_t file_attributes(const fs::path& /*path*/) { return 0; }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "quorvane/errors.h"
+#include "quorvane/platform/filetime.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/platform/tm_conversion.h"
@@ -24,25 +25,6 @@
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::platform {
-
-namespace {
-
-// 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
-constexpr int64_t kEpochDifference = 116444736000000000LL;
-
-void split_filetime(const FILETIME& ft, int64_t& seconds, int32_t& nanoseconds) {
-  const int64_t ticks =
-      (static_cast<int64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) - kEpochDifference;
-  seconds = ticks / 10000000;
-  int64_t rest = ticks % 10000000;
-  if (rest < 0) {
-    rest += 10000000;
-    --seconds;
-  }
-  nanoseconds = static_cast<int32_t>(rest * 100);
-}
-
-}  // namespace
 
 FileStatus file_status(const fs::path& path) {
   // CreateFileW without FILE_FLAG_OPEN_REPARSE_POINT follows links, as the
@@ -55,27 +37,7 @@ FileStatus file_status(const fs::path& path) {
   const BOOL ok = ::GetFileInformationByHandle(h, &info);
   ::CloseHandle(h);
   if (!ok) throw_last_error(path);
-  FileStatus status;
-  status.size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-  split_filetime(info.ftLastWriteTime, status.modified_seconds, status.modified_nanoseconds);
-  status.attributes = info.dwFileAttributes;
-  status.is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return status;
-}
-
-std::FILE* open_read_only(const fs::path& path) {
-  std::FILE* file = _wfopen(long_path(path).c_str(), L"rb");
-  if (file == nullptr) {
-    throw_os_error(std::error_code(errno, std::generic_category()), path);
-  }
-  // Only files on a disk are read, never a device or pipe named like a
-  // document.
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    std::fclose(file);
-    throw SpecialFileError("不是普通文件：'" + path_to_utf8(path) + "'");
-  }
-  return file;
+  return status_from_information(info);
 }
 
 uint32_t file_attributes(const fs::path& path) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -61,7 +62,7 @@ ReaderProcess::~ReaderProcess() = default;
 
 int64_t ReaderProcess::process_id() const { return child_ ? child_->id() : 0; }
 
-FileReading ReaderProcess::read(const fs::path& path) {
+FileReading ReaderProcess::read(const fs::path& path, const parsers::ByteSource* source) {
   if (!child_) {
     platform::ChildOptions options;
     options.memory_cap_bytes = kSanitized ? 0 : budgets_.memory_bytes;
@@ -79,7 +80,11 @@ FileReading ReaderProcess::read(const fs::path& path) {
     child_.reset();
     return FileReading{parsers::special_result(issue), {}};
   };
-  if (!child_->write_all(encode_request(path))) return fail(kCrashIssue);
+  const std::string* content = source != nullptr ? source->held_bytes() : nullptr;
+  ReadRequest request{path, std::nullopt};
+  if (content != nullptr) request.content_size = content->size();
+  if (!child_->write_all(encode_request(request))) return fail(kCrashIssue);
+  if (content != nullptr && !child_->write_all(*content)) return fail(kCrashIssue);
 
   std::string header(kFrameHeaderSize, '\0');
   auto status = child_->read_exact(header.data(), header.size(), deadline);
@@ -103,8 +108,12 @@ FileReading ReaderProcess::read(const fs::path& path) {
 }
 
 FileReading read_isolated(const fs::path& path, const fs::path& program,
-                          const ReaderBudgets& budgets) {
-  if (!reads_in_reader_process(path)) return read_and_summarize(path, parsers::parse_document);
+                          const ReaderBudgets& budgets, const parsers::ByteSource* source) {
+  if (!reads_in_reader_process(path)) {
+    if (source == nullptr) return read_and_summarize(path, parsers::parse_document);
+    return read_and_summarize(
+        path, [source](const fs::path& p) { return parsers::parse_from_source(p, *source); });
+  }
   // One reader process per reading thread; it ends with the thread. Held
   // through a plain pointer (see platform/thread_exit.h).
   struct ThreadReader {
@@ -125,7 +134,7 @@ FileReading read_isolated(const fs::path& path, const fs::path& program,
     state->program = program;
     state->budgets = budgets;
   }
-  return state->reader->read(path);
+  return state->reader->read(path, source);
 }
 
 int reader_main(const std::function<void(const fs::path&)>& before_read) {
@@ -136,19 +145,34 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
   std::string header(kFrameHeaderSize, '\0');
   while (read_fully(in, header.data(), header.size())) {
     uint64_t length = 0;
-    fs::path path;
+    ReadRequest request;
+    std::optional<parsers::ByteSource> source;
     try {
       length = decode_header(header, FrameKind::kRequest);
       std::string payload(static_cast<size_t>(length), '\0');
       if (!read_fully(in, payload.data(), payload.size())) return 1;
-      path = decode_request(payload);
+      request = decode_request(payload);
+      if (request.content_size) {
+        auto content =
+            std::make_shared<std::string>(static_cast<size_t>(*request.content_size), '\0');
+        if (!read_fully(in, content->data(), content->size())) return 1;
+        source = parsers::ByteSource::held(std::move(content));
+      }
     } catch (const ValueError&) {
       return 1;  // the parent sees the reply missing and reports the file
+    } catch (const std::bad_alloc&) {
+      return 1;
     }
+    const fs::path& path = request.path;
     FileReading reading;
     try {
       if (before_read) before_read(path);
-      reading = read_and_summarize(path, parsers::parse_document);
+      if (source) {
+        reading = read_and_summarize(
+            path, [&source](const fs::path& p) { return parsers::parse_from_source(p, *source); });
+      } else {
+        reading = read_and_summarize(path, parsers::parse_document);
+      }
     } catch (const std::bad_alloc&) {
       reading = FileReading{parsers::special_result("文件读取异常（MemoryError）"), {}};
     } catch (const std::exception& failure) {

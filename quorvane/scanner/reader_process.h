@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "quorvane/parsers/byte_source.h"
 #include "quorvane/platform/child_process.h"
 #include "quorvane/scanner/file_reading.h"
 
@@ -60,7 +61,9 @@ class ReaderProcess {
   // give a SPECIAL result with kTimeoutIssue or kCrashIssue; the next read
   // starts a new one. When no process can be started the file gets the
   // missing-component failure text. Never throws for the file's reasons.
-  FileReading read(const std::filesystem::path& path);
+  // With `source` holding the file's bytes, they are handed to the process,
+  // which then does not open the file; otherwise the process opens `path`.
+  FileReading read(const std::filesystem::path& path, const parsers::ByteSource* source = nullptr);
 
   // The running process's identifier, or 0 when none runs.
   int64_t process_id() const;
@@ -74,9 +77,11 @@ class ReaderProcess {
 // Reads and summarises `path`: in this thread's reader process (started
 // with `program` and `budgets`) when reads_in_reader_process(path), else here
 // with parse_document. Each thread keeps its own reader process until it
-// ends.
+// ends. With `source`, the bytes are taken from it instead of opening the
+// file.
 FileReading read_isolated(const std::filesystem::path& path, const std::filesystem::path& program,
-                          const ReaderBudgets& budgets = {});
+                          const ReaderBudgets& budgets = {},
+                          const parsers::ByteSource* source = nullptr);
 
 // The main function of the reader program: reads request frames from
 // standard input and answers each with a reply frame on standard output,

@@ -76,9 +76,11 @@ std::string path_bytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string encode_request(const std::filesystem::path& path) {
+std::string encode_request(const ReadRequest& request) {
   std::string payload;
-  put_bytes(payload, path_bytes(path));
+  put_bytes(payload, path_bytes(request.path));
+  put_u64(payload, request.content_size ? 1 : 0);
+  put_u64(payload, request.content_size.value_or(0));
   return frame(FrameKind::kRequest, payload);
 }
 
@@ -118,15 +120,22 @@ uint64_t decode_header(std::string_view header, FrameKind kind) {
   return length;
 }
 
-std::filesystem::path decode_request(std::string_view payload) {
+ReadRequest decode_request(std::string_view payload) {
   Payload in(payload);
   const std::string bytes = in.bytes();
+  const uint64_t has_content = in.u64();
+  const uint64_t content_size = in.u64();
   in.finish();
   using Char = std::filesystem::path::value_type;
-  if (bytes.size() % sizeof(Char) != 0) throw ValueError("读取请求格式不正确");
+  if (bytes.size() % sizeof(Char) != 0 || has_content > 1 || content_size > kMaxPayload ||
+      (has_content == 0 && content_size != 0)) {
+    throw ValueError("读取请求格式不正确");
+  }
   std::basic_string<Char> native(bytes.size() / sizeof(Char), Char{});
   std::memcpy(native.data(), bytes.data(), bytes.size());
-  return std::filesystem::path(native);
+  ReadRequest request{std::filesystem::path(native), std::nullopt};
+  if (has_content == 1) request.content_size = content_size;
+  return request;
 }
 
 FileReading decode_reply(std::string_view payload) {

@@ -2,7 +2,10 @@
 //
 // Every message is one frame: the magic "QVRD", the protocol version, the
 // kind and the payload length (little-endian, 4 + 4 + 4 + 8 bytes), then the
-// payload. A request carries the path of one file; a reply carries the
+// payload. A request carries the path of one file and says whether the
+// file's bytes follow it: when they do, exactly that many bytes come right
+// after the request frame, unframed, and the reader reads them instead of
+// opening the path; otherwise it opens the path itself. A reply carries the
 // FileReading of that file (its reading without the text, and the summary). Nothing in a reply is
 // trusted: a frame of the wrong magic, version or kind, a payload longer than kMaxPayload, or a
 // payload that does not decode exactly is an error.
@@ -12,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +23,7 @@
 
 namespace quorvane::scanner {
 
-inline constexpr uint32_t kReaderProtocolVersion = 2;
+inline constexpr uint32_t kReaderProtocolVersion = 3;
 inline constexpr size_t kFrameHeaderSize = 20;
 // Text beyond the readers' own cap never comes back, so a longer payload is
 // a broken reply.
@@ -27,8 +31,18 @@ inline constexpr uint64_t kMaxPayload = uint64_t{1} << 30;
 
 enum class FrameKind : uint32_t { kRequest = 1, kReply = 2 };
 
-// The frame of a request to read `path`.
-std::string encode_request(const std::filesystem::path& path);
+// What a request asks: the file, and the number of its bytes that follow the
+// request, if any.
+struct ReadRequest {
+  std::filesystem::path path;
+  std::optional<uint64_t> content_size;
+
+  bool operator==(const ReadRequest&) const = default;
+};
+
+// The frame of `request`; the content, when there is some, is written after
+// it.
+std::string encode_request(const ReadRequest& request);
 
 // The frame of a reply carrying `reading`.
 std::string encode_reply(const FileReading& reading);
@@ -37,8 +51,9 @@ std::string encode_reply(const FileReading& reading);
 // bytes) and whose kind must be `kind`. Throws ValueError otherwise.
 uint64_t decode_header(std::string_view header, FrameKind kind);
 
-// The path of a request payload. Throws ValueError when malformed.
-std::filesystem::path decode_request(std::string_view payload);
+// The request of a request payload. Throws ValueError when malformed,
+// including content longer than kMaxPayload.
+ReadRequest decode_request(std::string_view payload);
 
 // The reading of a reply payload. Throws ValueError when malformed.
 FileReading decode_reply(std::string_view payload);

@@ -1,11 +1,9 @@
 #include "quorvane/scanner/scan_folder.h"
 
 #include <algorithm>
-#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "quorvane/analyzers/analyze_documents.h"
@@ -14,9 +12,11 @@
 #include "quorvane/planner/plan_knowledge_bases.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/scanner/classify.h"
+#include "quorvane/scanner/fetch_file.h"
 #include "quorvane/scanner/file_reading.h"
-#include "quorvane/scanner/parallel_reader.h"
+#include "quorvane/scanner/read_pipeline.h"
 #include "quorvane/scanner/reader_process.h"
+#include "quorvane/scanner/scanned_file.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::scanner {
@@ -42,34 +42,28 @@ fs::path checked_root(const fs::path& folder) {
   return root;
 }
 
-// Reads and summarises files with `read` (where the text is read, so that
-// no text outlives its file) and hands on each reading; its summary waits
-// here until the scan loop takes it.
-class SummarizingReader {
- public:
-  using Read = std::function<FileReading(const fs::path&)>;
-  explicit SummarizingReader(Read read) : read_(std::move(read)) {}
-
-  // Called from several threads at once.
-  parsers::ParseResult read(const fs::path& path) {
-    FileReading reading = read_(path);
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.insert_or_assign(path.native(), reading.summary);
-    return std::move(reading.parsed);
+// The failure text of a file whose bytes could not be had.
+parsers::ParseResult failed_reading(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return parsers::special_result(parsers::failure_issue(error));
   }
+}
 
-  // The summary of a file whose reading was taken; each is taken once.
-  analyzers::TextSummary take(const fs::path& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto node = waiting_.extract(path.native());
-    return node.empty() ? analyzers::TextSummary{} : node.mapped();
+// The reading of a fetched file, made where its kind is read: plain text in
+// this process, documents in this thread's reader process, from the bytes
+// fetched for it.
+FileReading process_file(const fs::path& path, const ScannedFile& file, const ScanOptions& options,
+                         const fs::path& program) {
+  if (options.read) return read_and_summarize(path, options.read);
+  if (file.read_error) {
+    return read_and_summarize(path,
+                              [&file](const fs::path&) { return failed_reading(file.read_error); });
   }
-
- private:
-  const Read read_;
-  std::mutex mutex_;
-  std::unordered_map<fs::path::string_type, analyzers::TextSummary> waiting_;
-};
+  if (!file.content) return read_and_summarize(path, parsers::parse_document);
+  return read_isolated(path, program, options.reader_budgets, &*file.content);
+}
 
 // Sorts by (relative path, file name), both case-folded, comparing code
 // points; records with equal keys keep their order.
@@ -124,39 +118,42 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   } else {
     records.reserve(walk.files.size());
   }
-  // Files are read on background threads ahead of this loop; records,
-  // access errors and progress reports still happen here, in walk order.
-  std::optional<SummarizingReader> summarizer;
-  std::optional<ParallelReader> reader;
-  if (options.parse_content) {
-    SummarizingReader::Read read;
-    if (options.read) {
-      read = [&options](const fs::path& path) { return read_and_summarize(path, options.read); };
-    } else {
-      fs::path program =
-          options.reader_program.empty() ? default_reader_program() : options.reader_program;
-      read = [program = std::move(program), budgets = options.reader_budgets](
-                 const fs::path& path) { return read_isolated(path, program, budgets); };
-    }
-    summarizer.emplace(std::move(read));
-    reader.emplace(
-        walk.files, ParallelReader::default_threads(),
-        [&summarizer](const fs::path& path) { return summarizer->read(path); },
-        platform::start_thread);
-  }
+  // Files are fetched and read on background threads ahead of this loop;
+  // records, access errors and progress reports still happen here, in walk
+  // order.
+  const fs::path program =
+      options.reader_program.empty() ? default_reader_program() : options.reader_program;
+  const auto& files = walk.files;
+  const bool parse = options.parse_content;
+  PipelineShape shape;
+  shape.process_threads = ReadPipeline::default_process_threads();
+  std::optional<ReadPipeline> pipeline;
+  pipeline.emplace(
+      files.size(),
+      [&files, parse](size_t index, const Reserve& reserve) {
+        const fs::path path(files[index]);
+        return fetch_file(path, parse && parsers::reads_content(path), reserve);
+      },
+      [&files, &options, &program, parse](size_t index, ScannedFile& file) {
+        if (!parse || !file.status) return;  // no reading, or no record to give it to
+        file.reading = process_file(fs::path(files[index]), file, options, program);
+      },
+      shape);
   int64_t i = 0;
-  for (const fs::path::string_type& native : walk.files) {
+  for (const fs::path::string_type& native : files) {
     ++i;
     const fs::path path(native);
     try {
+      ScannedFile file = pipeline->take(static_cast<size_t>(i - 1));
       const Classification kind = classify_file(path);
       models::FileRecord fields;
       fields.category = kind.category;
       fields.display_type = kind.display_type;
       fields.scan_note = kind.note;
-      if (options.parse_content) {
-        parsers::ParseResult parsed = reader->take(static_cast<size_t>(i - 1));
-        analyzers::TextSummary summary = summarizer->take(path);
+      if (!file.status) std::rethrow_exception(file.status_error);
+      if (parse) {
+        FileReading& reading = *file.reading;
+        parsers::ParseResult& parsed = reading.parsed;
         fields.parse_status = parsed.status;
         fields.content_length = parsed.content_length;
         fields.document_scale = parsed.document_scale;
@@ -165,10 +162,11 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         // The analysis makes the records from the inputs; keeping another
         // copy here would double the memory of every record.
         inputs.push_back(analyzers::AnalysisInput{
-            native, models::FileRecord::from_path(path, root, std::move(fields)), std::move(parsed),
-            summary});
+            native, models::FileRecord::from_status(path, root, *file.status, std::move(fields)),
+            std::move(parsed), reading.summary, file.digest});
       } else {
-        records.push_back(models::FileRecord::from_path(path, root, std::move(fields)));
+        records.push_back(
+            models::FileRecord::from_status(path, root, *file.status, std::move(fields)));
       }
     } catch (const OSError& error) {
       result.access_errors.push_back(platform::path_to_utf8(path) + ": " + error.what());
@@ -178,9 +176,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
     report(options, "正在检查资料能否读取", i, total);
   }
 
-  // Every file is read: the readers and the walk's list are done with.
-  reader.reset();
-  summarizer.reset();
+  // Every file is read: the stages and the walk's list are done with.
+  pipeline.reset();
   walk.files = {};
 
   if (options.parse_content) {

@@ -1,4 +1,5 @@
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/read_only_file.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,7 @@ TEST(LongPaths, ForwardSlashesAndDotStepsReachTheFile) {
   // normalised before it is built.
   for (const char* relative : {"子目录/报告 📄.txt", "./子目录/../子目录/报告 📄.txt"}) {
     const std::filesystem::path path = dir.path() / utf8_to_path(relative);
-    std::FILE* file = open_read_only(path);
-    ASSERT_NE(file, nullptr) << relative;
-    std::fclose(file);
+    EXPECT_TRUE(ReadOnlyFile(path).is_regular()) << relative;
     EXPECT_EQ(list_directory(path.parent_path()).size(), 1u) << relative;
   }
 }

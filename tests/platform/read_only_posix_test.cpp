@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/read_only_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::platform {
@@ -26,22 +28,42 @@ TEST(OpenReadOnly, ReadingLeavesTheAccessTimeAsItWas) {
   times.modtime = before.st_mtime;
   ASSERT_EQ(::utime(file.c_str(), &times), 0);
 
-  std::FILE* in = open_read_only(file);
-  char buffer[64];
-  EXPECT_GT(std::fread(buffer, 1, sizeof buffer, in), 0u);
-  std::fclose(in);
+  {
+    const ReadOnlyFile in(file);
+    char buffer[64];
+    EXPECT_GT(in.read_at(0, buffer, sizeof buffer), 0u);
+  }
 
   struct stat after;
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   EXPECT_EQ(after.st_atime, times.actime);
 }
 
-TEST(OpenReadOnly, FoldersAndPipesAreRefused) {
+TEST(OpenReadOnly, PipesAndFoldersOpenAtOnceAndAreNoOrdinaryFiles) {
   TempDir dir;
   const fs::path pipe = dir.path() / "pipe.pdf";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_THROW(open_read_only(pipe), SpecialFileError);
-  EXPECT_THROW(open_read_only(dir.mkdir("folder.docx")), OSError);
+  // A named pipe without a writer must not make the open wait.
+  EXPECT_FALSE(ReadOnlyFile(pipe).is_regular());
+  EXPECT_FALSE(ReadOnlyFile(dir.mkdir("folder.docx")).is_regular());
+  EXPECT_TRUE(ReadOnlyFile(dir.write("a.txt", "x")).is_regular());
+}
+
+TEST(OpenReadOnly, StatusAndBytesComeThroughTheOneHandle) {
+  TempDir dir;
+  const fs::path path = dir.write("报告.txt", "0123456789");
+  const ReadOnlyFile file(path);
+  const FileStatus expected = file_status(path);
+  EXPECT_EQ(file.status().size, 10);
+  EXPECT_EQ(file.status().modified_seconds, expected.modified_seconds);
+  EXPECT_EQ(file.status().modified_nanoseconds, expected.modified_nanoseconds);
+  // Removing the name does not take the bytes from the open file.
+  fs::remove(path);
+  char buffer[8];
+  ASSERT_EQ(file.read_at(6, buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(file.read_at(10, buffer, sizeof buffer), 0u);
+  EXPECT_THROW(ReadOnlyFile(dir.path() / "missing.txt"), FileNotFoundError);
 }
 
 }  // namespace

@@ -126,9 +126,12 @@ TEST(ReaderProtocol, RoundTrips) {
   ASSERT_EQ(length, reply.size() - kFrameHeaderSize);
   EXPECT_EQ(decode_reply(std::string_view(reply).substr(kFrameHeaderSize)), reading);
 
-  const fs::path path = fs::path("/数据/报告 (终稿).pdf");
-  const std::string request = encode_request(path);
-  EXPECT_EQ(decode_request(std::string_view(request).substr(kFrameHeaderSize)), path);
+  for (const ReadRequest& request :
+       {ReadRequest{fs::path("/数据/报告 (终稿).pdf"), std::nullopt},
+        ReadRequest{fs::path("/数据/报告.docx"), uint64_t{12345}}, ReadRequest{fs::path("a"), 0}}) {
+    const std::string frame = encode_request(request);
+    EXPECT_EQ(decode_request(std::string_view(frame).substr(kFrameHeaderSize)), request);
+  }
 }
 
 TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
@@ -198,6 +201,21 @@ TEST(ReaderProcess, ReadsLikeReadingInProcess) {
     const FileReading expected = read_and_summarize(path, parsers::parse_document);
     EXPECT_EQ(reader.read(path), expected) << path;
     EXPECT_EQ(read_isolated(path, default_reader_program()), expected) << path;
+  }
+}
+
+// Bytes the scan already read are handed to the reader, which then reads
+// them and not the file: the file may be gone by then.
+TEST(ReaderProcess, ReadsBytesItIsHanded) {
+  TempDir dir;
+  ReaderProcess reader(default_reader_program());
+  for (const fs::path& path : mixed_folder(dir)) {
+    const FileReading expected = read_and_summarize(path, parsers::parse_document);
+    const auto bytes = std::make_shared<const std::string>(testing::read_all(path));
+    fs::remove(path);
+    const parsers::ByteSource source = parsers::ByteSource::held(bytes);
+    EXPECT_EQ(reader.read(path, &source), expected) << path;
+    EXPECT_EQ(read_isolated(path, default_reader_program(), {}, &source), expected) << path;
   }
 }
 

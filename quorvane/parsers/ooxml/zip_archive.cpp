@@ -2,15 +2,14 @@
 
 #include <zip.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <utility>
 
 #include "quorvane/errors.h"
-#include "quorvane/parsers/read_file.h"
 #include "quorvane/platform/os_error.h"
-#include "quorvane/platform/platform.h"
 
 namespace quorvane::parsers::ooxml {
 
@@ -76,11 +75,14 @@ std::string ascii_lower(std::string_view s) {
 
 }  // namespace
 
-ZipMemberStream::ZipMemberStream(zip_file* file, std::string name)
-    : file_(file), name_(std::move(name)) {}
+ZipMemberStream::ZipMemberStream(zip_file* file, std::string name,
+                                 const std::exception_ptr* read_failure)
+    : file_(file), name_(std::move(name)), read_failure_(read_failure) {}
 
 ZipMemberStream::ZipMemberStream(ZipMemberStream&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), name_(std::move(other.name_)) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      name_(std::move(other.name_)),
+      read_failure_(other.read_failure_) {}
 
 ZipMemberStream& ZipMemberStream::operator=(ZipMemberStream&& other) noexcept {
   if (this != &other) {
@@ -89,6 +91,7 @@ ZipMemberStream& ZipMemberStream::operator=(ZipMemberStream&& other) noexcept {
     }
     file_ = std::exchange(other.file_, nullptr);
     name_ = std::move(other.name_);
+    read_failure_ = other.read_failure_;
   }
   return *this;
 }
@@ -105,35 +108,123 @@ size_t ZipMemberStream::read(char* buffer, size_t capacity) {
   }
   const zip_int64_t n = zip_fread(file_, buffer, capacity);
   if (n < 0) {
+    if (*read_failure_) std::rethrow_exception(*read_failure_);
     throw_zip_error(zip_file_get_error(file_), name_);
   }
   return static_cast<size_t>(n);
 }
 
-ZipArchive::ZipArchive(const std::filesystem::path& path) : archive_(nullptr) {
-  // libzip takes an empty file for an empty archive; it is no ZIP archive.
-  std::error_code ec;
-  const auto file_size = std::filesystem::file_size(path, ec);
-  if (!ec && file_size == 0) {
-    throw BadZipFile("文件为空，不是有效的ZIP压缩包");
+// libzip's source of the archive's bytes when they are read through a file:
+// reads go to the file in large requests through a one-block cache, since
+// libzip asks for a few bytes at a time and on a network share every
+// request is a round trip. Failures are kept here, since they cannot pass
+// through the library's C code, and thrown again once it returns.
+struct ZipArchive::Reader {
+  static constexpr size_t kBlockBytes = size_t{1} << 20;
+
+  ByteSource source;
+  uint64_t size = 0;
+  uint64_t offset = 0;
+  std::string block;
+  uint64_t block_start = 0;
+  zip_error_t error{};
+  std::exception_ptr failure;
+
+  explicit Reader(const ByteSource& bytes) : source(bytes), size(bytes.size()) {
+    zip_error_init(&error);
+  }
+  ~Reader() { zip_error_fini(&error); }
+
+  // Copies up to `length` bytes at `offset` to `out`; -1 after a failure.
+  zip_int64_t read(char* out, uint64_t length) {
+    uint64_t done = 0;
+    try {
+      while (done < length && offset < size) {
+        if (offset < block_start || offset >= block_start + block.size()) {
+          block_start = offset;
+          block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size - offset)));
+          block.resize(source.read_at(block_start, block.data(), block.size()));
+          if (block.empty()) break;  // the file shrank
+        }
+        const uint64_t n = std::min<uint64_t>(length - done, block_start + block.size() - offset);
+        std::memcpy(out + done, block.data() + (offset - block_start), n);
+        done += n;
+        offset += n;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+      zip_error_set(&error, ZIP_ER_READ, 0);
+      return -1;
+    }
+    return static_cast<zip_int64_t>(done);
   }
 
-  // Opened for reading only; libzip reads through this handle.
-  std::FILE* file = platform::open_read_only(path);
+  static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
+    auto* self = static_cast<Reader*>(state);
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        self->offset = 0;
+        return 0;
+      case ZIP_SOURCE_READ:
+        return self->read(static_cast<char*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:  // the archive owns this reader
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = self->size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(self->offset, self->size, data, length, &self->error);
+        if (to < 0) return -1;
+        self->offset = static_cast<uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(self->offset);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
+ZipArchive::ZipArchive(const std::filesystem::path& path) : ZipArchive(ByteSource::open(path)) {}
+
+ZipArchive::ZipArchive(const ByteSource& source)
+    : reader_(std::make_unique<Reader>(source)), archive_(nullptr) {
+  // libzip takes an empty file for an empty archive; it is no ZIP archive.
+  if (source.size() == 0) {
+    throw BadZipFile("文件为空，不是有效的ZIP压缩包");
+  }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
-  if (source == nullptr) {
-    std::fclose(file);
+  const std::string* held = source.held_bytes();
+  zip_source_t* zip_source =
+      held != nullptr ? zip_source_buffer_create(held->data(), held->size(), 0, &error)
+                      : zip_source_function_create(&Reader::callback, reader_.get(), &error);
+  if (zip_source == nullptr) {
     zip_error_t copy = error;
     zip_error_fini(&error);
     throw_zip_error(&copy, "");
   }
-  archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+  archive_ = zip_open_from_source(zip_source, ZIP_RDONLY, &error);
   if (archive_ == nullptr) {
-    zip_source_free(source);
+    zip_source_free(zip_source);
     zip_error_t copy = error;
     zip_error_fini(&error);
+    if (reader_->failure) std::rethrow_exception(reader_->failure);
     throw_zip_error(&copy, "");
   }
   zip_error_fini(&error);
@@ -190,9 +281,10 @@ ZipMemberStream ZipArchive::open(size_t index) const {
   std::string member = name(index);
   zip_file_t* file = zip_fopen_index(archive_, index, 0);
   if (file == nullptr) {
+    if (reader_->failure) std::rethrow_exception(reader_->failure);
     throw_zip_error(zip_get_error(archive_), member.empty() ? "#" + std::to_string(index) : member);
   }
-  return ZipMemberStream(file, std::move(member));
+  return ZipMemberStream(file, std::move(member), &reader_->failure);
 }
 
 }  // namespace quorvane::parsers::ooxml

@@ -1,8 +1,8 @@
 // Read-only access to the members of a ZIP archive, on libzip.
 //
-// An archive is opened by path for reading only and its members are read as
-// streams, piece by piece, so that a member of any inflated size takes only
-// a fixed buffer. Failures are exceptions of quorvane/errors.h:
+// An archive is read from the file's bytes (held in memory, or read through
+// a file opened once) and its members are read as streams, piece by piece, so that a member of any
+// inflated size takes only a fixed buffer. Failures are exceptions of quorvane/errors.h:
 //   - a file that is not a ZIP archive (random bytes, an empty file, a
 //     truncated archive, an encrypted OLE container): BadZipFile;
 //   - a member that is not in the archive: KeyError;
@@ -18,11 +18,15 @@
 #define QUORVANE_PARSERS_OOXML_ZIP_ARCHIVE_H_
 
 #include <cstddef>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "quorvane/parsers/byte_source.h"
 
 struct zip;
 struct zip_file;
@@ -48,10 +52,12 @@ class ZipMemberStream {
 
  private:
   friend class ZipArchive;
-  ZipMemberStream(zip_file* file, std::string name);
+  ZipMemberStream(zip_file* file, std::string name, const std::exception_ptr* read_failure);
 
   zip_file* file_;
   std::string name_;
+  // The failure of the archive's last read of the file, if any.
+  const std::exception_ptr* read_failure_;
 };
 
 class ZipArchive {
@@ -59,6 +65,9 @@ class ZipArchive {
   // Opens the file at `path` read-only. Throws BadZipFile when it is not a
   // ZIP archive, OSError kinds when it cannot be opened.
   explicit ZipArchive(const std::filesystem::path& path);
+  // Reads the archive from `source`, which it keeps. Throws BadZipFile when
+  // it is not a ZIP archive, OSError kinds when the file cannot be read.
+  explicit ZipArchive(const ByteSource& source);
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
   ~ZipArchive();
@@ -80,6 +89,9 @@ class ZipArchive {
   ZipMemberStream open(size_t index) const;
 
  private:
+  struct Reader;
+
+  std::unique_ptr<Reader> reader_;
   zip* archive_;
   // Member names in ASCII lower case to the first member of each, built on
   // the first lookup that needs it, so that many case-insensitive lookups do

@@ -67,7 +67,7 @@ class WorkbookHandler : public ooxml::XmlHandler {
 }  // namespace
 
 struct Workbook::Package {
-  explicit Package(const std::filesystem::path& path) : archive(path) {}
+  explicit Package(const ByteSource& source) : archive(source) {}
 
   ooxml::ZipArchive archive;
   std::string shared_strings_part;
@@ -77,7 +77,9 @@ struct Workbook::Package {
   std::unique_ptr<CellStyles> styles;
 };
 
-Workbook::Workbook(const std::filesystem::path& path) : package_(std::make_unique<Package>(path)) {
+Workbook::Workbook(const std::filesystem::path& path) : Workbook(ByteSource::open(path)) {}
+
+Workbook::Workbook(const ByteSource& source) : package_(std::make_unique<Package>(source)) {
   const ooxml::ZipArchive& archive = package_->archive;
   const std::string workbook_part = ooxml::main_part_name(archive);
   WorkbookHandler handler;

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "quorvane/parsers/byte_source.h"
+
 namespace quorvane::parsers::xlsx {
 
 enum class CellKind : uint8_t {
@@ -70,6 +72,8 @@ class Workbook {
   // Opens the workbook at `path` read-only and reads its sheet list. Throws
   // when the file is not a readable workbook or a worksheet part is missing.
   explicit Workbook(const std::filesystem::path& path);
+  // Reads the workbook from `source`, which it keeps.
+  explicit Workbook(const ByteSource& source);
   ~Workbook();
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;

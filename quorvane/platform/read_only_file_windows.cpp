@@ -1,0 +1,54 @@
+#define NOMINMAX
+#include <windows.h>
+
+#include <algorithm>
+
+#include "quorvane/platform/filetime.h"
+#include "quorvane/platform/os_error.h"
+#include "quorvane/platform/read_only_file.h"
+#include "quorvane/platform/windows_path.h"
+
+namespace quorvane::platform {
+
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
+    : path_(path), handle_(INVALID_HANDLE_VALUE) {
+  // Other programs may keep reading, writing, renaming or deleting the file
+  // while it is read; a program that holds it open without sharing makes
+  // the open fail with a sharing violation, reported as a permission error.
+  handle_ = ::CreateFileW(long_path(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) throw_last_error(path);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle_, &info)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle_);
+    ::SetLastError(error);
+    throw_last_error(path);
+  }
+  status_ = status_from_information(info);
+  regular_ = !status_.is_directory && ::GetFileType(handle_) == FILE_TYPE_DISK;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { ::CloseHandle(handle_); }
+
+size_t ReadOnlyFile::read_at(uint64_t offset, char* out, size_t size) const {
+  size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    const uint64_t position = offset + done;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(handle_, out + done, want, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      throw_last_error(path_);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace quorvane::platform
