@@ -1,7 +1,6 @@
 #include "quorvane/parsers/byte_source.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "quorvane/errors.h"
@@ -51,7 +50,7 @@ size_t ByteSource::read_at(uint64_t offset, char* out, size_t size) const {
   if (bytes_) {
     if (offset >= bytes_->size()) return 0;
     const size_t n = std::min<uint64_t>(size, bytes_->size() - offset);
-    std::memcpy(out, bytes_->data() + offset, n);
+    std::copy_n(bytes_->data() + offset, n, out);
     return n;
   }
   return file_->read_at(offset, out, size);
