@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,13 @@ struct DirectoryEntry {
   fs::path path;              // the folder's path joined with the entry's name
   bool is_link = false;       // a symbolic link (on Windows: or a junction)
   bool is_directory = false;  // a folder, or a link to one
+  // The Windows attribute bits the listing gave: for a link, the link's own,
+  // not its target's. 0 on POSIX, whose listings carry none.
+  uint32_t attributes = 0;
+  // The entry's status as the listing gave it, the same as file_status would
+  // read, so no separate call is needed: on Windows for every entry that is
+  // not a link; never on POSIX.
+  std::optional<FileStatus> status;
 };
 
 // The entries of folder `path` in the order the operating system returns

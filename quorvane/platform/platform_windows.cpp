@@ -70,12 +70,21 @@ std::vector<DirectoryEntry> list_directory(const fs::path& path) {
       // are ordinary files and folders.
       entry.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                       IsReparseTagNameSurrogate(data.dwReserved0);
+      entry.attributes = data.dwFileAttributes;
       if (entry.is_link) {
         // The link's own attributes tell how it was made, not what it points
         // to: follow it, so a broken link is no folder.
         entry.is_directory = (file_attributes(entry.path) & FILE_ATTRIBUTE_DIRECTORY) != 0;
       } else {
         entry.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // What file_status would read, already in the listing: no call per
+        // entry, which on a file share is a round trip each.
+        FileStatus status;
+        status.size = static_cast<int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+        split_filetime(data.ftLastWriteTime, status.modified_seconds, status.modified_nanoseconds);
+        status.attributes = data.dwFileAttributes;
+        status.is_directory = entry.is_directory;
+        entry.status = status;
       }
       entries.push_back(std::move(entry));
     }

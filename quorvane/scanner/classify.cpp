@@ -11,7 +11,10 @@ Classification classify_file(const std::filesystem::path& path) {
   return {row.category, row.display_type, row.note};
 }
 
-bool should_ignore(const std::filesystem::path& path) {
+namespace {
+
+// The rules that need only the entry's name.
+bool ignored_by_name(const std::filesystem::path& path) {
   const std::string name = text::lower(platform::path_to_utf8(path.filename()));
   if (name.starts_with(".")) return true;
   for (const char* ignored : IGNORED_NAMES) {
@@ -23,8 +26,22 @@ bool should_ignore(const std::filesystem::path& path) {
   for (const char* prefix : IGNORED_PREFIXES) {
     if (name.starts_with(prefix)) return true;
   }
-  const uint32_t attributes = platform::file_attributes(path);
+  return false;
+}
+
+bool hidden_or_system(uint32_t attributes) {
   return (attributes & (platform::kAttributeHidden | platform::kAttributeSystem)) != 0;
+}
+
+}  // namespace
+
+bool should_ignore(const std::filesystem::path& path) {
+  // The name rules first: they cost nothing, the attributes may cost a call.
+  return ignored_by_name(path) || hidden_or_system(platform::file_attributes(path));
+}
+
+bool should_ignore(const std::filesystem::path& path, uint32_t attributes) {
+  return ignored_by_name(path) || hidden_or_system(attributes);
 }
 
 }  // namespace quorvane::scanner

@@ -4,6 +4,7 @@
 #ifndef QUORVANE_SCANNER_CLASSIFY_H_
 #define QUORVANE_SCANNER_CLASSIFY_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -27,8 +28,14 @@ Classification classify_file(const std::filesystem::path& path);
 
 // True when the walk leaves the entry out: a name starting with ".", an
 // ignored name, an ignored prefix, or the Windows hidden or system attribute
-// (read following links; 0 where the platform has none). Touches the disk.
+// (read following links; 0 where the platform has none or the status cannot
+// be read). Touches the disk on Windows.
 bool should_ignore(const std::filesystem::path& path);
+
+// The same test with the entry's Windows attribute bits, following links,
+// already known (as a listing gives them for an entry that is not a link):
+// touches no disk.
+bool should_ignore(const std::filesystem::path& path, uint32_t attributes);
 
 }  // namespace quorvane::scanner
 

@@ -62,6 +62,24 @@ TEST(ShouldIgnore, NamesAndPrefixes) {
   }
 }
 
+TEST(ShouldIgnore, ListedAttributesDecideWithoutTheDisk) {
+  // Attributes as a listing gives them: only the hidden and system bits
+  // count, and the name rules hold whatever the attributes.
+  struct Case {
+    const char* name;
+    uint32_t attributes;
+    bool ignored;
+  } cases[] = {
+      {"a.txt", 0, false},          {"a.txt", 0x2, true},        {"a.txt", 0x4, true},
+      {"a.txt", 0x20 | 0x1, false}, {"a.txt", 0x10 | 0x2, true}, {"Thumbs.db", 0, true},
+      {".git", 0x10, true},         {"合同.docx", 0x400, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(should_ignore(fs::path("/nowhere") / c.name, c.attributes), c.ignored)
+        << c.name << " " << c.attributes;
+  }
+}
+
 TEST(ScanFolder, RootErrors) {
   TempDir dir;
   try {
