@@ -130,9 +130,19 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::optional<ReadPipeline> pipeline;
   pipeline.emplace(
       files.size(),
-      [&files, parse](size_t index, const Reserve& reserve) {
-        const fs::path path(files[index]);
-        return fetch_file(path, parse && parsers::reads_content(path), reserve);
+      [&walk, parse](size_t index, const Reserve& reserve) {
+        const fs::path path(walk.files[index]);
+        const bool read = parse && parsers::reads_content(path);
+        // A file that is not read is described by what its listing said,
+        // where the listing says it (Windows), without asking again.
+        if (!read) {
+          if (std::optional<platform::FileStatus> listed = walk.listed_status(index)) {
+            ScannedFile file;
+            file.status = listed;
+            return file;
+          }
+        }
+        return fetch_file(path, read, reserve);
       },
       [&files, &options, &program, parse](size_t index, ScannedFile& file) {
         if (!parse || !file.status) return;  // no reading, or no record to give it to
