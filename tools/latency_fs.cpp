@@ -11,7 +11,8 @@
 // --delay-us N       every request sleeps N microseconds before its answer.
 // --cache-seconds S  how long the kernel may keep names and attributes
 //                    (default 0: every path resolution and stat reaches this
-//                    program, and file contents are dropped on every open).
+//                    program, and file contents are dropped on every open;
+//                    above 0, contents and listings are kept between opens).
 // --block NAME       opening or reading a file, or opening or listing a
 //                    folder, whose base name is NAME is never answered; the
 //                    caller waits until the file system is unmounted or its
@@ -128,6 +129,8 @@ bool is_blocked(const Inode& inode) { return g_settings.blocked.count(inode.name
 // temporary file renamed over it).
 void write_counts() {
   if (g_settings.counts_file.empty()) return;
+  static std::mutex writing;
+  std::lock_guard<std::mutex> lock(writing);
   const std::string temporary = g_settings.counts_file + ".tmp";
   {
     std::ofstream out(temporary, std::ios::trunc);
