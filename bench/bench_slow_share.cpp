@@ -63,6 +63,7 @@ double median(std::vector<double> values) {
 // could not run or failed. Its stderr is discarded.
 std::optional<std::string> run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   int pipe_ends[2];
@@ -116,6 +117,7 @@ double read_floor(const fs::path& root) {
   }
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
+  threads.reserve(kFloorThreads);
   for (int t = 0; t < kFloorThreads; ++t) {
     threads.emplace_back([&] {
       std::vector<char> buffer(kFloorReadSize);

@@ -105,7 +105,10 @@ struct Dir {
   std::mutex mutex;
 };
 
-Settings g_settings;
+Settings& settings() {
+  static Settings instance;
+  return instance;
+}
 std::array<std::atomic<int64_t>, kOpCount> g_counts{};
 Inode g_root;
 std::mutex g_inodes_mutex;
@@ -115,23 +118,30 @@ std::map<std::pair<dev_t, ino_t>, Inode*> g_inodes;
 // remote server's round trip would.
 void arrive(Op op) {
   g_counts[op].fetch_add(1, std::memory_order_relaxed);
-  if (g_settings.delay.count() > 0) std::this_thread::sleep_for(g_settings.delay);
+  if (settings().delay.count() > 0) std::this_thread::sleep_for(settings().delay);
+}
+
+// The object behind a number this program gave the kernel (an inode or an
+// open folder's handle), which the kernel hands back with each request.
+template <typename T>
+T* from_handle(uint64_t handle) {
+  return reinterpret_cast<T*>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 Inode& inode_of(fuse_ino_t ino) {
   if (ino == FUSE_ROOT_ID) return g_root;
-  return *reinterpret_cast<Inode*>(ino);
+  return *from_handle<Inode>(ino);
 }
 
-bool is_blocked(const Inode& inode) { return g_settings.blocked.count(inode.name) != 0; }
+bool is_blocked(const Inode& inode) { return settings().blocked.count(inode.name) != 0; }
 
 // Writes the counts to the counts file, whole or not at all (through a
 // temporary file renamed over it).
 void write_counts() {
-  if (g_settings.counts_file.empty()) return;
+  if (settings().counts_file.empty()) return;
   static std::mutex writing;
   std::lock_guard<std::mutex> lock(writing);
-  const std::string temporary = g_settings.counts_file + ".tmp";
+  const std::string temporary = settings().counts_file + ".tmp";
   {
     std::ofstream out(temporary, std::ios::trunc);
     for (int op = 0; op < kOpCount; ++op) {
@@ -139,7 +149,7 @@ void write_counts() {
     }
     if (!out) return;
   }
-  std::rename(temporary.c_str(), g_settings.counts_file.c_str());
+  std::rename(temporary.c_str(), settings().counts_file.c_str());
 }
 
 void forget_one(fuse_ino_t ino, uint64_t count) {
@@ -187,8 +197,8 @@ void fs_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
     ++inode->lookups;
   }
   entry.ino = reinterpret_cast<fuse_ino_t>(inode);
-  entry.attr_timeout = g_settings.cache_seconds;
-  entry.entry_timeout = g_settings.cache_seconds;
+  entry.attr_timeout = settings().cache_seconds;
+  entry.entry_timeout = settings().cache_seconds;
   fuse_reply_entry(req, &entry);
 }
 
@@ -211,7 +221,7 @@ void fs_getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
     fuse_reply_err(req, errno);
     return;
   }
-  fuse_reply_attr(req, &attr, g_settings.cache_seconds);
+  fuse_reply_attr(req, &attr, settings().cache_seconds);
 }
 
 void fs_readlink(fuse_req_t req, fuse_ino_t ino) {
@@ -241,15 +251,15 @@ void fs_opendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* dir = new Dir;
   dir->stream = stream;
   fi->fh = reinterpret_cast<uint64_t>(dir);
-  fi->cache_readdir = g_settings.cache_seconds > 0;
-  fi->keep_cache = g_settings.cache_seconds > 0;
+  fi->cache_readdir = settings().cache_seconds > 0;
+  fi->keep_cache = settings().cache_seconds > 0;
   fuse_reply_open(req, fi);
 }
 
 void fs_readdir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info* fi) {
   arrive(kReaddir);
   if (is_blocked(inode_of(ino))) return;  // never answered
-  auto* dir = reinterpret_cast<Dir*>(fi->fh);
+  auto* dir = from_handle<Dir>(fi->fh);
   std::lock_guard<std::mutex> lock(dir->mutex);
   if (offset != dir->offset) {
     seekdir(dir->stream, offset);
@@ -286,7 +296,7 @@ void fs_readdir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_
 
 void fs_releasedir(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
   arrive(kReleasedir);
-  auto* dir = reinterpret_cast<Dir*>(fi->fh);
+  auto* dir = from_handle<Dir>(fi->fh);
   closedir(dir->stream);
   delete dir;
   fuse_reply_err(req, 0);
@@ -310,7 +320,7 @@ void fs_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   fi->fh = static_cast<uint64_t>(fd);
   // Without caching, a file's pages are dropped on every open, so reading
   // it again costs requests again.
-  fi->keep_cache = g_settings.cache_seconds > 0;
+  fi->keep_cache = settings().cache_seconds > 0;
   fuse_reply_open(req, fi);
 }
 
@@ -414,16 +424,14 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
         settings.blocked.insert(argv[++i]);
       } else if (arg == "--counts" && has_value) {
         settings.counts_file = argv[++i];
-      } else if (arg.rfind("--", 0) == 0) {
+      } else if (arg.rfind("--", 0) == 0 || positional == 2) {
         return false;
       } else if (positional == 0) {
         settings.source = arg;
         ++positional;
-      } else if (positional == 1) {
+      } else {
         settings.mountpoint = arg;
         ++positional;
-      } else {
-        return false;
       }
     } catch (const std::exception&) {
       return false;
@@ -447,10 +455,10 @@ void counts_on_signal(const std::atomic<bool>& stop) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!parse_arguments(argc, argv, g_settings)) return usage();
-  g_root.fd = open(g_settings.source.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (!parse_arguments(argc, argv, settings())) return usage();
+  g_root.fd = open(settings().source.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (g_root.fd < 0) {
-    std::cerr << "无法打开源文件夹 " << g_settings.source << "：" << std::strerror(errno) << "\n";
+    std::cerr << "无法打开源文件夹 " << settings().source << "：" << std::strerror(errno) << "\n";
     return 1;
   }
   // Sleeps of a fraction of a millisecond should not run long.
@@ -473,7 +481,7 @@ int main(int argc, char** argv) {
   fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, nullptr);
   if (session != nullptr) {
     if (fuse_set_signal_handlers(session) == 0) {
-      if (fuse_session_mount(session, g_settings.mountpoint.c_str()) == 0) {
+      if (fuse_session_mount(session, settings().mountpoint.c_str()) == 0) {
         fuse_loop_config* config = fuse_loop_cfg_create();
         fuse_loop_cfg_set_max_threads(config, 1024);
         fuse_loop_cfg_set_idle_threads(config, 128);

@@ -80,6 +80,7 @@ void end_process(pid_t pid, Clock::duration grace) {
 // Runs `argv` with its output discarded, for at most `limit`.
 void run_briefly(const std::vector<std::string>& argv, Clock::duration limit) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -164,6 +165,7 @@ void SlowMount::start(const fs::path& source, const SlowMountOptions& options) {
     argv.push_back(name);
   }
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
