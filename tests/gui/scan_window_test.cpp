@@ -17,6 +17,7 @@
 
 #include "quorvane/gui/quorvane_app.h"
 #include "quorvane/gui/scan_job.h"
+#include "quorvane/gui/tcl_command.h"
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/platform/platform.h"
 #include "tests/gui/window_harness.h"
@@ -270,6 +271,44 @@ TEST(ScanWindow, RunningScanDisablesTheInputsAndShowsItsProgress) {
   held.release();
   ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   EXPECT_FALSE(window.app.scan_running());
+}
+
+TEST(ScanWindow, ManyProgressReportsReachTheWindowAsFewWithTheLastOneShown) {
+  testing::TempDir dir;
+  constexpr int kReports = 100000;
+  // Every report after every file, as on a big share; the last one stays
+  // on screen while the job is held.
+  std::vector<ScanMessage> reports;
+  reports.reserve(kReports);
+  for (int i = 1; i < kReports; ++i) {
+    reports.push_back(ScanProgress{"正在检查资料能否读取", 5 + i % 80});
+  }
+  reports.push_back(ScanProgress{"正在查找重复资料和多个版本", 85});
+  HeldJob held(std::move(reports), putting({ScanComplete{}}));
+  AppWindow window({.scan_job = held.job()});
+  Tcl_Interp* interp = window.interp();
+  // Counts the window's writes of the status line: one per progress
+  // message it handles.
+  int status_writes = 0;
+  TclCommand count_writes(interp, "::quorvane_test_count_status",
+                          [&](const std::vector<std::string>&) {
+                            ++status_writes;
+                            return TCL_OK;
+                          });
+  tk(interp, {"trace", "add", "variable", QuorvaneApp::kStatusVariable, "write",
+              "::quorvane_test_count_status"});
+  window.select(dir.path());
+  testing::click(interp, QuorvaneApp::kStartButton);
+
+  ASSERT_TRUE(pump_until(
+      [&] { return window.var(QuorvaneApp::kStatusVariable) == "正在查找重复资料和多个版本"; }));
+  EXPECT_EQ(window.var(QuorvaneApp::kProgressPercentVariable), "85%");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kProgress, "-value"), "85");
+  EXPECT_LT(status_writes, 50) << "progress was not coalesced";
+  held.release();
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
+  tk(interp, {"trace", "remove", "variable", QuorvaneApp::kStatusVariable, "write",
+              "::quorvane_test_count_status"});
 }
 
 TEST(ScanWindow, StartPressedTwiceQuicklyStartsOneWorker) {
