@@ -173,7 +173,12 @@ int main(int argc, char** argv) {
     last_pump = now;
   });
 
+  // The folder is checked off the window thread; Start waits for its answer.
   app.set_selected_folder(folder.string());
+  while (Tcl_GetVar2(interp, quorvane::gui::QuorvaneApp::kStatusVariable, nullptr,
+                     TCL_GLOBAL_ONLY) != std::string("已选择资料文件夹，可以开始体检")) {
+    Tcl_DoOneEvent(TCL_ALL_EVENTS);
+  }
   const Clock::time_point start = Clock::now();
   last_pump = start;
   scanning = true;

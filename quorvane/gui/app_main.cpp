@@ -26,11 +26,12 @@ int main(int /*argc*/, char** /*argv*/) {
     QuorvaneApp app(root->interp());
     BringToFront front(root->interp());
     Tk_MainLoop();
-    scan_still_running = app.scan_running();
+    scan_still_running = app.threads_outstanding();
   }
   if (scan_still_running) {
-    // The window was closed during a scan. The worker thread and the reader
-    // threads it started still use the program's shared state (text tables,
+    // The window was closed during a scan (or while a folder check or a
+    // result opener still waits on the disk). The worker thread and the
+    // reader threads it started still use the program's shared state (text tables,
     // the memory allocator's and the libraries' static data); ending the
     // process normally would destroy that state under them. End at once
     // instead, as closing the window promises; an export in progress leaves

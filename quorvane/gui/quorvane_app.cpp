@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 constexpr const char* kFolderPlaceholder = "尚未选择文件夹";
 constexpr const char* kDropText = "松开即可选择这个文件夹";
 constexpr const char* kDropAction = "copy";
+constexpr const char* kNotAFolder = "请拖入或选择一个文件夹，而不是单个文件。";
 // A scroll bar is shown only when the page is more than this many pixels
 // taller than the visible area.
 constexpr int kScrollTolerance = 2;
@@ -61,6 +62,7 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root) : QuorvaneApp(root, Options{}) {}
 QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
     : interp_(with_namespace(root)),
       options_(std::move(options)),
+      folder_checks_(options_.folder_check),
       folder_(interp_, kFolderVariable, kFolderPlaceholder),
       company_(interp_, kCompanyVariable, ""),
       status_(interp_, kStatusVariable, "请选择需要体检的文件夹"),
@@ -101,15 +103,6 @@ QuorvaneApp::~QuorvaneApp() {
   scrollbar_check_.cancel();
   result_resize_.cancel();
   drop_.cancel();
-  if (worker_.joinable()) {
-    // A finished worker is joined; a running one keeps only shared state
-    // (its queue and flag) and its own copies, so it may outlive the window.
-    if (worker_finished_->load()) {
-      worker_.join();
-    } else {
-      worker_.detach();
-    }
-  }
 }
 
 TclWord QuorvaneApp::font(int size, bool bold) const {
@@ -397,14 +390,24 @@ void QuorvaneApp::choose_folder() {
 }
 
 void QuorvaneApp::set_selected_folder(const std::string& selected) {
-  const fs::path path = platform::utf8_to_path(selected);
-  std::error_code ec;
-  if (selected.empty() || !fs::is_directory(path, ec)) {
-    show_box("warning", "请拖入或选择一个文件夹，而不是单个文件。");
+  if (selected.empty()) {
+    folder_checks_.forget();
+    show_box("warning", kNotAFolder);
     return;
   }
-  folder_.set(platform::path_to_utf8(platform::resolve_path(path)));
+  folder_checks_.start(platform::utf8_to_path(selected));
+}
+
+void QuorvaneApp::_take_folder_answer() {
+  const std::optional<FolderAnswer> answer = folder_checks_.take_answer();
+  if (!answer) return;
+  if (!answer->folder) {
+    show_box("warning", kNotAFolder);
+    return;
+  }
+  folder_.set(platform::path_to_utf8(*answer->folder));
   has_selection_ = true;
+  start_allowed_ = true;
   tcl_call(interp_, {kPathLabel, "configure", "-foreground", TEXT});
   status_.set("已选择资料文件夹，可以开始体检");
   if (!running_) start_button_->set_enabled(true);
@@ -423,6 +426,9 @@ std::string QuorvaneApp::handle_drop(const std::string& data) {
 }
 
 void QuorvaneApp::_take_drop() {
+  // The drop is over once its path is handed to the check, so the button
+  // returns to its normal look at once; a refusal's warning box follows
+  // when the check answers.
   if (dropped_folder_) set_selected_folder(*dropped_folder_);
   dropped_folder_.reset();
   choose_button_->set_drag_active(false);

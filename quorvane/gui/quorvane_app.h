@@ -3,8 +3,13 @@
 // or drop the folder to audit, runs the scan job on a worker thread with
 // live progress, shows the summary line and opens the three results.
 //
-// Everything here runs on the window thread. The worker shares nothing with
-// it but the message queue, which a 100 ms pump drains.
+// Everything here runs on the window thread, and none of it touches the file
+// system: a folder on a dead or slow share could block any such call for
+// seconds or for ever. Chosen folders are checked on short-lived background
+// threads (FolderChecks), the folder is checked again at Start on the
+// worker, and a result's file is tested and opened on a thread of its own.
+// The worker shares nothing with the window but its message queue; a 100 ms
+// pump drains that queue and takes the answers of the folder checks.
 
 #ifndef QUORVANE_GUI_QUORVANE_APP_H_
 #define QUORVANE_GUI_QUORVANE_APP_H_
@@ -12,15 +17,18 @@
 #include <tcl.h>
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quorvane/gui/contrast_button.h"
+#include "quorvane/gui/detached_tasks.h"
+#include "quorvane/gui/folder_check.h"
+#include "quorvane/gui/folder_checks.h"
 #include "quorvane/gui/idle_call.h"
 #include "quorvane/gui/scan_job.h"
 #include "quorvane/gui/scan_messages.h"
@@ -69,6 +77,10 @@ class QuorvaneApp {
   struct Options {
     // The body of the worker thread; tests put a job of their own here.
     ScanJob scan_job = run_scan;
+    // The test whether a chosen folder exists, used off the window thread
+    // for every choice, at Start and after a scan; tests put a slow or
+    // blocking one here.
+    FolderCheck folder_check = check_folder;
   };
 
   // Builds the window inside the root window of `root` (an interpreter with
@@ -76,16 +88,20 @@ class QuorvaneApp {
   // first message pump 100 ms later.
   explicit QuorvaneApp(Tcl_Interp* root);
   QuorvaneApp(Tcl_Interp* root, Options options);
-  // Stops the pump and removes the window's commands. A worker that is still
-  // running is left to run on its own; it only touches its message queue.
+  // Stops the pump and removes the window's commands. Background threads
+  // still running (the worker, folder checks, result openers) are left to run
+  // on their own; they only touch state they share with no widget.
   ~QuorvaneApp();
   QuorvaneApp(const QuorvaneApp&) = delete;
   QuorvaneApp& operator=(const QuorvaneApp&) = delete;
 
   // Command of the folder button: the system's folder dialog.
   void choose_folder();
-  // Accepts `selected` when it is an existing folder (showing it resolved,
-  // enabling Start); otherwise shows a warning box and changes nothing.
+  // Starts the check of `selected` off the window thread and returns at once.
+  // When the answer arrives (through the message pump) and no newer choice
+  // was made meanwhile, an existing folder is accepted (shown resolved,
+  // Start enabled); anything else shows a warning box and changes nothing.
+  // An empty path is refused at once.
   void set_selected_folder(const std::string& selected);
   // Drop handlers of the folder button; each answers the drop action "copy".
   // While the button is disabled (a scan runs) they change nothing. A drop
@@ -95,18 +111,24 @@ class QuorvaneApp {
   std::string handle_drag_enter();
   std::string handle_drag_leave();
 
-  // Command of the start button: checks the folder again and starts the
-  // worker thread.
+  // Command of the start button: disables the inputs and starts the worker
+  // thread, which checks the folder again first. When the folder passed,
+  // the window forgets the previous result and shows the progress controls;
+  // when it is gone, the inputs come back and an error box says so.
   void start_scan();
   // Commands of the three result buttons; each does nothing when its file is
-  // unknown or no longer exists.
+  // unknown or no longer exists. The file is tested and opened on a thread
+  // of its own; a click while kMaxOpeners openers still wait does nothing.
   void open_report();
   void open_rectification();
   void open_inventory();
 
   bool drag_enabled() const { return drag_enabled_; }
-  // True while a worker thread exists that has not yet finished its job.
+  // True from Start until the worker thread has finished its job.
   bool scan_running() const;
+  // True while any thread this window started (worker, folder checks,
+  // result openers) has not yet returned, stuck ones included.
+  bool threads_outstanding() const;
   const std::optional<std::filesystem::path>& output_folder() const { return output_folder_; }
   const std::optional<std::filesystem::path>& report_path() const { return report_path_; }
   const std::optional<std::filesystem::path>& rectification_path() const {
@@ -141,15 +163,21 @@ class QuorvaneApp {
   // The scan job.
   void _process_messages();
   void handle_message(ScanMessage& message);
+  // Applies the answer of the newest folder check, if one has arrived.
+  void _take_folder_answer();
+  // The resets of Start once the worker found the folder: forgets the
+  // previous result and shows the progress controls at 0.
+  void _begin_scan();
   void _show_complete(ScanComplete& complete);
   void _show_error(const std::string& message);
   void _set_running(bool running);
+  // Leaves the running state after the job's last message.
+  void _end_scan();
   void _set_progress(int value);
   void _set_progress_controls_visible(bool visible);
   void _resize_window(int desired_height);
-  // The chosen folder when one was accepted and it is still an existing
-  // folder.
-  std::optional<std::filesystem::path> existing_selection() const;
+  // Opens `path` on a thread of its own when it is known and the file exists.
+  void open_result(const std::optional<std::filesystem::path>& path, bool in_browser);
 
   void show_box(const char* icon, const std::string& message);
 
@@ -160,6 +188,10 @@ class QuorvaneApp {
 
   Tcl_Interp* interp_;
   Options options_;
+  FolderChecks folder_checks_;
+  // At most this many result openers may wait on the disk at one time.
+  static constexpr size_t kMaxOpeners = 4;
+  DetachedTasks openers_{kMaxOpeners};
   bool drag_enabled_ = false;
   std::string font_family_;
   std::vector<std::unique_ptr<TclCommand>> commands_;
@@ -171,6 +203,9 @@ class QuorvaneApp {
   TclVariable progress_percent_;
   TclVariable result_summary_;
   bool has_selection_ = false;
+  // The selection was last found to be an existing folder: the start button
+  // may be enabled whenever no scan runs.
+  bool start_allowed_ = false;
   bool drag_over_button_ = false;              // a drag over the shell is over the button
   std::optional<std::string> dropped_folder_;  // taken when idle
 
@@ -181,9 +216,14 @@ class QuorvaneApp {
   std::unique_ptr<ContrastButton> inventory_button_;
   std::string page_window_;  // the canvas item that holds the page
 
+  // The queue of the newest scan; each Start makes a new one, so a worker
+  // that outlives its scan never reaches the next.
   std::shared_ptr<MessageQueue> messages_ = std::make_shared<MessageQueue>();
-  std::thread worker_;
+  // Worker threads are detached daemons; the limit only guards against an
+  // unbounded pile of workers stuck in their last check of the folder.
+  DetachedTasks workers_{16};
   std::shared_ptr<std::atomic<bool>> worker_finished_;
+  std::string scanned_folder_;  // the text of `folder` at the last Start
   bool running_ = false;
   std::optional<std::filesystem::path> output_folder_;
   std::optional<std::filesystem::path> report_path_;

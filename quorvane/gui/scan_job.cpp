@@ -43,25 +43,37 @@ void check_listable(const fs::path& source) {
 }  // namespace
 
 void run_scan(const fs::path& source, const std::string& company_name, MessageQueue& messages) {
+  run_scan_reporting(source, company_name,
+                     [&messages](ScanMessage message) { messages.put(std::move(message)); });
+}
+
+void run_scan_reporting(const fs::path& source, const std::string& company_name,
+                        const std::function<void(ScanMessage)>& report) {
   try {
     check_listable(source);
     scanner::ScanOptions options;
-    options.progress_callback = [&messages](const std::string& phase, int64_t current,
-                                            int64_t total) {
-      messages.put(ScanProgress{phase, progress_percent(current, total)});
+    options.progress_callback = [&report](const std::string& phase, int64_t current,
+                                          int64_t total) {
+      report(ScanProgress{phase, progress_percent(current, total)});
     };
-    scanner::ScanResult result = scanner::scan_folder(source, options);
-    messages.put(ScanProgress{kExportPhase, kExportPercent});
-    const fs::path output = exporters::build_output_folder(result.root, company_name);
-    const std::optional<std::string> company =
-        company_name.empty() ? std::nullopt : std::optional<std::string>(company_name);
-    exporters::ExportPaths paths = exporters::export_scan_result(result, output, company);
-    messages.put(ScanComplete{std::move(result), output, std::move(paths.report),
-                              std::move(paths.rectification), std::move(paths.inventory)});
+    ScanComplete complete;
+    {
+      scanner::ScanResult result = scanner::scan_folder(source, options);
+      report(ScanProgress{kExportPhase, kExportPercent});
+      const fs::path output = exporters::build_output_folder(result.root, company_name);
+      const std::optional<std::string> company =
+          company_name.empty() ? std::nullopt : std::optional<std::string>(company_name);
+      exporters::ExportPaths paths = exporters::export_scan_result(result, output, company);
+      complete = ScanComplete{scan_counts(result), output, std::move(paths.report),
+                              std::move(paths.rectification), std::move(paths.inventory)};
+      // The result (a record per file, hundreds of thousands on a big share)
+      // is released here, on this thread; the window gets only its counts.
+    }
+    report(std::move(complete));
   } catch (const std::exception& error) {
-    messages.put(ScanFailure{error.what()});
+    report(ScanFailure{error.what()});
   } catch (...) {
-    messages.put(ScanFailure{"未知错误"});
+    report(ScanFailure{"未知错误"});
   }
 }
 
@@ -70,18 +82,25 @@ int progress_percent(int64_t current, int64_t total) {
   return static_cast<int>(std::min<int64_t>(90, 5 + current * 80 / total));
 }
 
-std::string result_summary(const scanner::ScanResult& result) {
-  const int64_t total = result.total_files();
-  const auto ready = static_cast<int64_t>(std::count_if(
+ScanCounts scan_counts(const scanner::ScanResult& result) {
+  ScanCounts counts;
+  counts.total_files = result.total_files();
+  counts.ready_files = static_cast<int64_t>(std::count_if(
       result.records.begin(), result.records.end(),
       [](const models::FileRecord& record) { return record.use_status == models::READY; }));
-  const auto plans = static_cast<int64_t>(std::count_if(
+  counts.suggested_plans = static_cast<int64_t>(std::count_if(
       result.knowledge_base_plans.begin(), result.knowledge_base_plans.end(),
       [](const models::KnowledgeBasePlan& plan) { return plan.name != models::PENDING; }));
+  return counts;
+}
+
+std::string result_summary(const ScanCounts& counts) {
+  const int64_t total = counts.total_files;
+  const int64_t ready = counts.ready_files;
   return "共检查 " + text::group_thousands(total) + " 份资料" + kSeparator + "可直接使用 " +
          report::percent(ready, total) + kSeparator + "需要处理 " +
          text::group_thousands(total - ready) + " 份" + kSeparator + "建议规划 " +
-         std::to_string(plans) + " 个知识库";
+         std::to_string(counts.suggested_plans) + " 个知识库";
 }
 
 }  // namespace quorvane::gui

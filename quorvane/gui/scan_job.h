@@ -22,20 +22,29 @@ using ScanJob = std::function<void(const std::filesystem::path& source,
 // The real job. Checks that `source` can be listed, runs scan_folder with
 // progress messages, puts ("正在生成报告和清单", 96), names a fresh output
 // folder beside the scanned one, writes the report and both workbooks into
-// it and puts ScanComplete. When any step fails it puts ScanFailure with the
-// failure's message instead of what is left, and ends. Never throws.
+// it, releases the scan's result and puts ScanComplete with its counts. When
+// any step fails it puts ScanFailure with the failure's message instead of
+// what is left, and ends. Never throws.
 void run_scan(const std::filesystem::path& source, const std::string& company_name,
               MessageQueue& messages);
+
+// The same job reporting every message to `report` as it is made, in order
+// (the queue above keeps only the latest progress of these).
+void run_scan_reporting(const std::filesystem::path& source, const std::string& company_name,
+                        const std::function<void(ScanMessage)>& report);
 
 // The percent shown for a scanner report of (current, total): 5 plus the
 // whole part of current·80/total, at most 90; 10 when total is 0.
 int progress_percent(int64_t current, int64_t total);
 
+// The counts the window shows of `result`: its files, those READY, and its
+// plans other than PENDING.
+ScanCounts scan_counts(const scanner::ScanResult& result);
+
 // The summary line of a finished scan: "共检查 {total} 份资料   ·   可直接使用
 // {rate}%   ·   需要处理 {needs} 份   ·   建议规划 {plans} 个知识库", counts
-// grouped by thousands, the rate of READY records rounded half to even,
-// and the plans other than PENDING.
-std::string result_summary(const scanner::ScanResult& result);
+// grouped by thousands, the rate of ready files rounded half to even.
+std::string result_summary(const ScanCounts& counts);
 
 }  // namespace quorvane::gui
 

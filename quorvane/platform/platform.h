@@ -92,7 +92,9 @@ double now_seconds();
 // URI, the web browser): the Windows shell's "open" action, "open" on macOS,
 // "xdg-open" elsewhere, started without a shell with `path` as its one
 // argument. Does not wait for the opener; on POSIX systems a thread reaps it
-// when it ends. Returns false when nothing could be started.
+// when it ends. Returns false when nothing could be started. May be called
+// from any thread; the Windows shell can block on a slow share, so the
+// window calls it from a background thread.
 bool open_with_default_application(const fs::path& path);
 
 }  // namespace quorvane::platform

@@ -8,6 +8,8 @@
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
+// objbase.h: CoInitializeEx for the shell.
+#include <objbase.h>
 
 #include <io.h>
 
@@ -157,8 +159,13 @@ double now_seconds() {
 }
 
 bool open_with_default_application(const fs::path& path) {
+  // The shell may hand the file to extensions made through COM, so COM must
+  // be set up on the calling thread, which may be a short-lived background
+  // thread. A thread where it already is (in either model) keeps its own.
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const HINSTANCE result =
       ::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (SUCCEEDED(com)) ::CoUninitialize();
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 

@@ -180,7 +180,7 @@ TEST_F(FolderChoiceTest, DragOverTheButtonShowsTheDropLookUntilItLeaves) {
 TEST_F(FolderChoiceTest, DroppedFileIsRefusedAndTheSelectionKept) {
   const fs::path kept = dir_.mkdir("kept");
   const fs::path file = dir_.write("报告.docx", "x");
-  window_.app.set_selected_folder(kept.string());
+  window_.select(kept);
   BoxWatcher boxes(interp());
 
   drop(uri_list({file}), [&] { return boxes.boxes().size() == 1; });
@@ -226,7 +226,7 @@ TEST(FolderChoice, DropsAreIgnoredWhileAScanRuns) {
   HeldJob held;
   AppWindow window({.scan_job = held.job()});
   Tcl_Interp* interp = window.interp();
-  window.app.set_selected_folder(scanned.string());
+  window.select(scanned);
   window.app.start_scan();
   testing::settle(interp);
 

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -21,6 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
+
+// Runs the real job, recording every message it makes.
+std::vector<ScanMessage> run_recorded(const fs::path& source, const std::string& company) {
+  std::vector<ScanMessage> messages;
+  run_scan_reporting(source, company,
+                     [&messages](ScanMessage message) { messages.push_back(std::move(message)); });
+  return messages;
+}
 
 std::vector<ScanMessage> drain(MessageQueue& queue) {
   std::vector<ScanMessage> messages;
@@ -104,21 +115,89 @@ TEST(ResultSummary, CountsRateAndPlans) {
        "共检查 0 份资料   ·   可直接使用 0%   ·   需要处理 0 份   ·   建议规划 0 个知识库"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(result_summary(result_with(c.total, c.ready, c.plans)), c.summary);
+    EXPECT_EQ(result_summary(scan_counts(result_with(c.total, c.ready, c.plans))), c.summary);
   }
 }
 
-TEST(MessageQueue, FirstInFirstOut) {
+// A message as a short text, to compare sequences of them.
+std::string describe(const ScanMessage& message) {
+  if (std::holds_alternative<ScanStarted>(message)) return "started";
+  if (std::holds_alternative<ScanRefused>(message)) return "refused";
+  if (const auto* progress = std::get_if<ScanProgress>(&message)) {
+    return progress->phase + " " + std::to_string(progress->percent);
+  }
+  if (std::holds_alternative<ScanComplete>(message)) return "complete";
+  if (const auto* failure = std::get_if<ScanFailure>(&message)) return "error " + failure->message;
+  return "rechecked " + std::get<FolderRechecked>(message).folder;
+}
+
+TEST(MessageQueue, KeepsTheLatestProgressAndEveryOtherMessageInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<ScanMessage> put;
+    std::vector<std::string> taken;
+  } cases[] = {
+      {"empty", {}, {}},
+      {"progress is overwritten by newer progress",
+       {ScanStarted{}, ScanProgress{"a", 5}, ScanProgress{"b", 10}, ScanProgress{"c", 15}},
+       {"started", "c 15"}},
+      {"progress before the end is taken before it",
+       {ScanProgress{"a", 5}, ScanProgress{"b", 96}, ScanComplete{}, FolderRechecked{"/x", true}},
+       {"b 96", "complete", "rechecked /x"}},
+      {"the job ends once; progress and ends after it are dropped",
+       {ScanProgress{"a", 5}, ScanFailure{"first"}, ScanProgress{"c", 10}, ScanComplete{},
+        ScanFailure{"second"}},
+       {"a 5", "error first"}},
+      {"a refusal", {ScanRefused{}}, {"refused"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageQueue queue;
+    for (const ScanMessage& message : c.put) queue.put(message);
+    std::vector<std::string> taken;
+    for (const ScanMessage& message : drain(queue)) taken.push_back(describe(message));
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
+TEST(MessageQueue, TakesBetweenPutsSeeEachNewProgressOnce) {
   MessageQueue queue;
-  EXPECT_FALSE(queue.try_take().has_value());
   queue.put(ScanProgress{"a", 5});
-  queue.put(ScanFailure{"b"});
-  queue.put(ScanProgress{"c", 10});
+  ASSERT_EQ(drain(queue).size(), 1u);
+  EXPECT_TRUE(drain(queue).empty());  // taken progress is not handed out again
+  queue.put(ScanProgress{"b", 6});
+  queue.put(ScanComplete{});
   const std::vector<ScanMessage> messages = drain(queue);
-  ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(std::get<ScanProgress>(messages[0]).phase, "a");
-  EXPECT_EQ(std::get<ScanFailure>(messages[1]).message, "b");
-  EXPECT_EQ(std::get<ScanProgress>(messages[2]).percent, 10);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(describe(messages[0]), "b 6");
+  EXPECT_EQ(describe(messages[1]), "complete");
+}
+
+TEST(MessageQueue, ManyReportsFromAnotherThreadArriveAsFewWithTheLastOneLast) {
+  MessageQueue queue;
+  constexpr int kReports = 100000;
+  std::thread worker([&queue] {
+    for (int i = 1; i <= kReports; ++i) queue.put(ScanProgress{"step", i});
+    queue.put(ScanFailure{"end"});
+  });
+  std::vector<int> seen;
+  bool ended = false;
+  while (!ended) {
+    for (const ScanMessage& message : drain(queue)) {
+      if (const auto* progress = std::get_if<ScanProgress>(&message)) {
+        EXPECT_FALSE(ended) << "progress after the end";
+        seen.push_back(progress->percent);
+      } else {
+        ended = true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), kReports);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_LT(seen.size(), static_cast<size_t>(kReports));
 }
 
 TEST(RunScan, ReportsEachStepThenTheResultAndItsOutputsBesideTheFolder) {
@@ -126,11 +205,7 @@ TEST(RunScan, ReportsEachStepThenTheResultAndItsOutputsBesideTheFolder) {
   dir.write("资料/制度/考勤制度.txt", "第一条 员工应按时上下班。第二条 迟到三次扣除全勤奖。");
   dir.write("资料/合同.md", "# 合同模板\n甲方与乙方就采购事宜达成如下协议。");
   dir.write("资料/说明.txt", "产品说明书，包含安装步骤和常见问题。");
-  MessageQueue queue;
-
-  run_scan(dir.path() / "资料", "远山 科技", queue);
-
-  const std::vector<ScanMessage> messages = drain(queue);
+  const std::vector<ScanMessage> messages = run_recorded(dir.path() / "资料", "远山 科技");
   ASSERT_FALSE(messages.empty());
   const auto* complete = std::get_if<ScanComplete>(&messages.back());
   ASSERT_NE(complete, nullptr) << std::get<ScanFailure>(messages.back()).message;
@@ -144,7 +219,7 @@ TEST(RunScan, ReportsEachStepThenTheResultAndItsOutputsBesideTheFolder) {
       {"正在生成报告和清单", 96},
   };
   EXPECT_EQ(progress_of(messages), expected);
-  EXPECT_EQ(complete->result.total_files(), 3);
+  EXPECT_EQ(complete->counts.total_files, 3);
   const fs::path parent = platform::resolve_path(dir.path());
   EXPECT_EQ(complete->output_folder.parent_path(), parent);
   EXPECT_TRUE(std::regex_match(complete->output_folder.filename().string(),
@@ -162,9 +237,7 @@ TEST(RunScan, ReportsEachStepThenTheResultAndItsOutputsBesideTheFolder) {
 TEST(RunScan, EmptyFolderStaysAtTenUntilTheExport) {
   TempDir dir;
   const fs::path empty = dir.mkdir("空文件夹");
-  MessageQueue queue;
-  run_scan(empty, "", queue);
-  const std::vector<ScanMessage> messages = drain(queue);
+  const std::vector<ScanMessage> messages = run_recorded(empty, "");
   ASSERT_TRUE(std::holds_alternative<ScanComplete>(messages.back()));
   std::vector<int> percents;
   for (const auto& step : progress_of(messages)) percents.push_back(step.second);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -11,10 +12,12 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quorvane/gui/quorvane_app.h"
 #include "quorvane/gui/scan_job.h"
+#include "quorvane/gui/tcl_command.h"
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/platform/platform.h"
 #include "tests/gui/window_harness.h"
@@ -100,7 +103,7 @@ class ScanWindowTest : public ::testing::Test {
     return tk(interp(), {QuorvaneApp::kCompanyEntry, "instate", "disabled"}) == "1";
   }
   void choose(const fs::path& folder) {
-    window_.app.set_selected_folder(folder.string());
+    window_.select(folder);
     testing::settle(interp());
   }
   bool shows_status(const std::string& status) {
@@ -157,7 +160,8 @@ TEST_F(ScanWindowTest, WholeRoadFromStartToTheThreeResults) {
   EXPECT_TRUE(placed(QuorvaneApp::kActionFrame));
   EXPECT_FALSE(placed(QuorvaneApp::kProgress));
   EXPECT_FALSE(placed(QuorvaneApp::kProgressPercentLabel));
-  EXPECT_TRUE(button_enabled(QuorvaneApp::kStartButton));
+  // Start comes back once the worker has found the folder still there.
+  EXPECT_TRUE(pump_until([&] { return button_enabled(QuorvaneApp::kStartButton); }));
   EXPECT_TRUE(button_enabled(QuorvaneApp::kChooseButton));
   EXPECT_FALSE(entry_disabled());
 
@@ -215,19 +219,21 @@ TEST(ScanWindow, SummaryLineRoundsTheDirectRateHalfToEven) {
   testing::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summary);
-    ScanComplete complete;
+    scanner::ScanResult result;
     for (int i = 0; i < c.total; ++i) {
       models::FileRecord record;
       record.use_status = i < c.ready ? models::READY : models::NOT_READY;
-      complete.result.records.push_back(record);
+      result.records.push_back(record);
     }
     for (const char* name : {"制度流程库", models::PENDING}) {
       models::KnowledgeBasePlan plan;
       plan.name = name;
-      complete.result.knowledge_base_plans.push_back(plan);
+      result.knowledge_base_plans.push_back(plan);
     }
+    ScanComplete complete;
+    complete.counts = scan_counts(result);
     AppWindow window({.scan_job = putting({complete})});
-    window.app.set_selected_folder(dir.path().string());
+    window.select(dir.path());
     window.app.start_scan();
     ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
     EXPECT_EQ(window.var(QuorvaneApp::kResultSummaryVariable), c.summary);
@@ -241,7 +247,7 @@ TEST(ScanWindow, RunningScanDisablesTheInputsAndShowsItsProgress) {
   HeldJob held({ScanProgress{"正在检查资料能否读取", 45}});
   AppWindow window({.scan_job = held.job()});
   Tcl_Interp* interp = window.interp();
-  window.app.set_selected_folder(fixture_folder(dir, "资料").string());
+  window.select(fixture_folder(dir, "资料"));
   testing::click(interp, QuorvaneApp::kStartButton);
   ASSERT_TRUE(pump_until(
       [&] { return window.var(QuorvaneApp::kStatusVariable) == "正在检查资料能否读取"; }));
@@ -267,12 +273,50 @@ TEST(ScanWindow, RunningScanDisablesTheInputsAndShowsItsProgress) {
   EXPECT_FALSE(window.app.scan_running());
 }
 
+TEST(ScanWindow, ManyProgressReportsReachTheWindowAsFewWithTheLastOneShown) {
+  testing::TempDir dir;
+  constexpr int kReports = 100000;
+  // Every report after every file, as on a big share; the last one stays
+  // on screen while the job is held.
+  std::vector<ScanMessage> reports;
+  reports.reserve(kReports);
+  for (int i = 1; i < kReports; ++i) {
+    reports.push_back(ScanProgress{"正在检查资料能否读取", 5 + i % 80});
+  }
+  reports.push_back(ScanProgress{"正在查找重复资料和多个版本", 85});
+  HeldJob held(std::move(reports), putting({ScanComplete{}}));
+  AppWindow window({.scan_job = held.job()});
+  Tcl_Interp* interp = window.interp();
+  // Counts the window's writes of the status line: one per progress
+  // message it handles.
+  int status_writes = 0;
+  TclCommand count_writes(interp, "::quorvane_test_count_status",
+                          [&](const std::vector<std::string>&) {
+                            ++status_writes;
+                            return TCL_OK;
+                          });
+  tk(interp, {"trace", "add", "variable", QuorvaneApp::kStatusVariable, "write",
+              "::quorvane_test_count_status"});
+  window.select(dir.path());
+  testing::click(interp, QuorvaneApp::kStartButton);
+
+  ASSERT_TRUE(pump_until(
+      [&] { return window.var(QuorvaneApp::kStatusVariable) == "正在查找重复资料和多个版本"; }));
+  EXPECT_EQ(window.var(QuorvaneApp::kProgressPercentVariable), "85%");
+  EXPECT_EQ(option_of(interp, QuorvaneApp::kProgress, "-value"), "85");
+  EXPECT_LT(status_writes, 50) << "progress was not coalesced";
+  held.release();
+  ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
+  tk(interp, {"trace", "remove", "variable", QuorvaneApp::kStatusVariable, "write",
+              "::quorvane_test_count_status"});
+}
+
 TEST(ScanWindow, StartPressedTwiceQuicklyStartsOneWorker) {
   testing::TempDir dir;
   HeldJob held;
   AppWindow window({.scan_job = held.job()});
   Tcl_Interp* interp = window.interp();
-  window.app.set_selected_folder(fixture_folder(dir, "资料").string());
+  window.select(fixture_folder(dir, "资料"));
   const testing::Point start = testing::centre_of(interp, QuorvaneApp::kStartButton);
   testing::xdotool(interp, {"mousemove", std::to_string(start.x), std::to_string(start.y), "click",
                             "--repeat", "2", "--delay", "1", "1"});
@@ -288,7 +332,7 @@ TEST(ScanWindow, FailureShowsTheErrorBoxAndFreesTheInputs) {
   options.scan_job = putting({ScanProgress{"正在检查资料能否读取", 50}, ScanFailure{"磁盘已满"}});
   AppWindow window(options);
   Tcl_Interp* interp = window.interp();
-  window.app.set_selected_folder(dir.path().string());
+  window.select(dir.path());
   BoxWatcher boxes(interp);
   testing::click(interp, QuorvaneApp::kStartButton);
   ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
@@ -305,7 +349,8 @@ TEST(ScanWindow, FailureShowsTheErrorBoxAndFreesTheInputs) {
   EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kProgress));
   EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::kSummaryLabel));
   EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::kActionFrame));
-  EXPECT_EQ(option_of(interp, QuorvaneApp::kStartButton, "-cursor"), "hand2");
+  EXPECT_TRUE(pump_until(
+      [&] { return option_of(interp, QuorvaneApp::kStartButton, "-cursor") == "hand2"; }));
   EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-cursor"), "hand2");
   EXPECT_EQ(tk(interp, {QuorvaneApp::kCompanyEntry, "instate", "disabled"}), "0");
   EXPECT_FALSE(window.app.output_folder().has_value());
@@ -320,7 +365,7 @@ TEST(ScanWindow, FolderThatVanishesAfterStartEndsInTheErrorBox) {
     run_scan(source, company, messages);
   };
   AppWindow window({.scan_job = vanish_then_scan});
-  window.app.set_selected_folder(folder.string());
+  window.select(folder);
   BoxWatcher boxes(window.interp());
   testing::click(window.interp(), QuorvaneApp::kStartButton);
   ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
@@ -336,7 +381,7 @@ TEST(ScanWindow, FolderThatVanishedBeforeStartIsRefused) {
   const fs::path folder = dir.mkdir("资料");
   HeldJob held;
   AppWindow window({.scan_job = held.job()});
-  window.app.set_selected_folder(folder.string());
+  window.select(folder);
   fs::remove(folder);
   BoxWatcher boxes(window.interp());
   testing::click(window.interp(), QuorvaneApp::kStartButton);
@@ -360,9 +405,19 @@ std::string time_stamp(int64_t epoch_seconds) {
 TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
   testing::TempDir dir;
   const fs::path folder = fixture_folder(dir, "资料");
-  AppWindow window;
+  // The second run waits until the test has seen the window at its start.
+  std::atomic<int> runs{0};
+  std::atomic<bool> go_on{false};
+  ScanJob second_waits = [&](const fs::path& source, const std::string& company,
+                             MessageQueue& messages) {
+    if (++runs == 2) {
+      while (!go_on) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run_scan(source, company, messages);
+  };
+  AppWindow window({.scan_job = second_waits});
   Tcl_Interp* interp = window.interp();
-  window.app.set_selected_folder(folder.string());
+  window.select(folder);
   window.app.start_scan();
   ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   const fs::path first = *window.app.output_folder();
@@ -370,7 +425,7 @@ TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
   // Choosing another folder changes the selection, the status and Start
   // only; the summary and the result buttons stay until the next Start.
   const fs::path other = dir.mkdir("其他");
-  window.app.set_selected_folder(other.string());
+  window.select(other);
   testing::settle(interp);
   EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "已选择资料文件夹，可以开始体检");
   EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kSummaryLabel));
@@ -383,12 +438,15 @@ TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
   for (int64_t second = now - 1; second < now + 60; ++second) {
     fs::create_directories(first.parent_path() / ("Quorvane结果_资料_" + time_stamp(second)));
   }
-  window.app.set_selected_folder(folder.string());
+  window.select(folder);
   window.app.start_scan();
-  // A new Start forgets the previous result at once.
+  // A new Start forgets the previous result as soon as the worker has found
+  // the folder.
+  ASSERT_TRUE(pump_until([&] { return !testing::is_placed(interp, QuorvaneApp::kSummaryLabel); }));
   EXPECT_FALSE(window.app.output_folder().has_value());
-  EXPECT_FALSE(testing::is_placed(interp, QuorvaneApp::kSummaryLabel));
   EXPECT_EQ(window.var(QuorvaneApp::kResultSummaryVariable), "");
+  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kProgress));
+  go_on = true;
   ASSERT_TRUE(pump_until([&] { return window.app.output_folder().has_value(); }));
   EXPECT_TRUE(std::regex_match(window.app.output_folder()->filename().string(),
                                std::regex("Quorvane结果_资料_\\d{8}_\\d{6}_2")))

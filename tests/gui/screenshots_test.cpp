@@ -68,7 +68,7 @@ TEST(Screenshots, IdleRunningFinishedAndFailed) {
   };
   shoot("idle");
 
-  window.app.set_selected_folder((dir.path() / "企业资料").string());
+  window.select((dir.path() / "企业资料"));
   Tcl_SetVar2(interp, QuorvaneApp::kCompanyVariable, nullptr, "远山科技有限公司", TCL_GLOBAL_ONLY);
   window.app.start_scan();
   ASSERT_TRUE(pump_until([&] { return status() == "正在检查资料能否读取"; }));

@@ -19,6 +19,9 @@
 #include <thread>
 #include <utility>
 
+#include "quorvane/gui/folder_check.h"
+#include "quorvane/platform/platform.h"
+
 extern char** environ;
 
 // Tk draws text with Xft, and Xft keeps fontconfig patterns for the life of
@@ -399,6 +402,17 @@ AppWindow::AppWindow(gui::QuorvaneApp::Options options, int screen_height, bool 
   tcl_call(interp(), {"update"});
   tcl_call(interp(), {"focus", "-force", "."});
   settle(interp());
+}
+
+void AppWindow::select(const fs::path& folder) {
+  const std::optional<fs::path> resolved = gui::check_folder(folder);
+  if (!resolved) throw std::runtime_error(folder.string() + " is not a folder");
+  app.set_selected_folder(folder.string());
+  const bool accepted = pump_until([&] {
+    return var(gui::QuorvaneApp::kFolderVariable) == platform::path_to_utf8(*resolved) &&
+           var(gui::QuorvaneApp::kStatusVariable) == "已选择资料文件夹，可以开始体检";
+  });
+  if (!accepted) throw std::runtime_error(folder.string() + " was not accepted");
 }
 
 RecordingOpener::RecordingOpener(const fs::path& folder) : record_(folder / "opened.txt") {

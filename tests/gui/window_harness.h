@@ -227,6 +227,10 @@ struct AppWindow {
 
   Tcl_Interp* interp() const { return desktop.interp(); }
   std::string var(const char* name) const { return variable(interp(), name); }
+  // Chooses `folder` as a drop or the dialog does and waits until the window
+  // has accepted it (the check answers off the window thread, through the
+  // message pump). Throws when it is not accepted in time.
+  void select(const std::filesystem::path& folder);
 
   Desktop desktop;
   gui::QuorvaneApp app;

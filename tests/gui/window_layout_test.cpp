@@ -48,7 +48,7 @@ void finish_at_once(const std::filesystem::path&, const std::string&, MessageQue
 
 // Selects `folder` and runs a scan of the job in `window` to its end.
 void run_to_results(AppWindow& window, const std::filesystem::path& folder) {
-  window.app.set_selected_folder(folder.string());
+  window.select(folder);
   window.app.start_scan();
   ASSERT_TRUE(testing::pump_until([&] {
     return window.var(QuorvaneApp::kStatusVariable) == "体检完成" &&
