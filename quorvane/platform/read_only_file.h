@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "quorvane/platform/directory_handle.h"
 #include "quorvane/platform/platform.h"
 
 namespace quorvane::platform {
@@ -28,6 +29,9 @@ class ReadOnlyFile {
   // is_regular() tells whether it is an ordinary file. Throws OSError kinds
   // naming the path.
   explicit ReadOnlyFile(const std::filesystem::path& path);
+  // The same, finding the file by its name in `folder`, the open folder it
+  // lies in.
+  ReadOnlyFile(const DirectoryHandle& folder, const std::filesystem::path& path);
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -50,6 +54,8 @@ class ReadOnlyFile {
   NativeHandle native_handle() const { return handle_; }
 
  private:
+  void open(const DirectoryHandle* folder);
+
   std::filesystem::path path_;
   NativeHandle handle_;
   FileStatus status_;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/read_only_file.h"
 #include "quorvane/platform/stat_status.h"
@@ -10,18 +12,48 @@
 namespace quorvane::platform {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : path_(path), handle_(-1) {
+  open(nullptr);
+}
+
+ReadOnlyFile::ReadOnlyFile(const DirectoryHandle& folder, const std::filesystem::path& path)
+    : path_(path), handle_(-1) {
+  open(&folder);
+}
+
+void ReadOnlyFile::open(const DirectoryHandle* folder) {
+  const std::filesystem::path& path = path_;
+  // By name in the open folder, or by the whole path.
+  const int at = folder != nullptr ? folder->native_handle() : AT_FDCWD;
+  const std::string name_text = folder != nullptr ? path.filename().native() : path.native();
   // Without O_NONBLOCK, opening a named pipe waits for a writer forever. The
   // flag changes nothing for regular files.
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 #ifdef O_NOATIME
   // An audit should not change when the files were last read. The system
   // allows this only to the file's owner; others open without it.
-  handle_ = ::open(path.c_str(), flags | O_NOATIME);
-  if (handle_ < 0 && errno == EPERM) handle_ = ::open(path.c_str(), flags);
+  handle_ = ::openat(at, name_text.c_str(), flags | O_NOATIME);
+  if (handle_ < 0 && errno == EPERM) handle_ = ::openat(at, name_text.c_str(), flags);
 #else
-  handle_ = ::open(path.c_str(), flags);
+  handle_ = ::openat(at, name_text.c_str(), flags);
 #endif
   if (handle_ < 0) throw_errno(errno, path);
+#if defined(__linux__) && defined(STATX_BASIC_STATS)
+  // The open itself brought the file's attributes up to date, so they are
+  // taken as the system holds them rather than asked of the server again
+  // (a network share would answer with one more round trip).
+  struct statx sx;
+  if (::statx(handle_, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+              STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0 &&
+      (sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME)) ==
+          (STATX_TYPE | STATX_SIZE | STATX_MTIME)) {
+    status_.size = static_cast<int64_t>(sx.stx_size);
+    status_.modified_seconds = static_cast<int64_t>(sx.stx_mtime.tv_sec);
+    status_.modified_nanoseconds = static_cast<int32_t>(sx.stx_mtime.tv_nsec);
+    status_.is_directory = S_ISDIR(sx.stx_mode);
+    regular_ = S_ISREG(sx.stx_mode);
+    return;
+  }
+#endif
   struct stat st;
   if (::fstat(handle_, &st) != 0) {
     const int err = errno;

@@ -12,6 +12,17 @@ namespace quorvane::platform {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
     : path_(path), handle_(INVALID_HANDLE_VALUE) {
+  open(nullptr);
+}
+
+// Windows opens by the whole path; see DirectoryHandle.
+ReadOnlyFile::ReadOnlyFile(const DirectoryHandle& /*folder*/, const std::filesystem::path& path)
+    : path_(path), handle_(INVALID_HANDLE_VALUE) {
+  open(nullptr);
+}
+
+void ReadOnlyFile::open(const DirectoryHandle* /*folder*/) {
+  const std::filesystem::path& path = path_;
   // Other programs may keep reading, writing, renaming or deleting the file
   // while it is read; a program that holds it open without sharing makes
   // the open fail with a sharing violation, reported as a permission error.

@@ -35,12 +35,16 @@ std::string read_whole(const platform::ReadOnlyFile& file, uint64_t size,
 
 }  // namespace
 
-ScannedFile fetch_file(const std::filesystem::path& path, bool read_content,
-                       const Reserve& reserve) {
+ScannedFile fetch_file(const std::filesystem::path& path, bool read_content, const Reserve& reserve,
+                       const platform::DirectoryHandle* folder) {
+  const auto status_of = [&] {
+    return folder != nullptr ? platform::file_status_in(*folder, path)
+                             : platform::file_status(path);
+  };
   ScannedFile out;
   if (!read_content) {
     try {
-      out.status = platform::file_status(path);
+      out.status = status_of();
     } catch (const OSError&) {
       out.status_error = std::current_exception();
     }
@@ -48,13 +52,14 @@ ScannedFile fetch_file(const std::filesystem::path& path, bool read_content,
   }
   std::shared_ptr<const platform::ReadOnlyFile> file;
   try {
-    file = std::make_shared<const platform::ReadOnlyFile>(path);
+    file = folder != nullptr ? std::make_shared<const platform::ReadOnlyFile>(*folder, path)
+                             : std::make_shared<const platform::ReadOnlyFile>(path);
   } catch (const OSError&) {
     // A file that cannot be opened (no permission, held by another program)
     // still gets a record when its status can be read.
     out.read_error = std::current_exception();
     try {
-      out.status = platform::file_status(path);
+      out.status = status_of();
     } catch (const OSError&) {
       out.status_error = std::current_exception();
     }

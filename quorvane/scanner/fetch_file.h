@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "quorvane/platform/directory_handle.h"
 #include "quorvane/scanner/scanned_file.h"
 
 namespace quorvane::scanner {
@@ -31,8 +32,10 @@ using Reserve = std::function<bool(uint64_t size)>;
 // cannot be opened gets its status read by path, and the open's failure as
 // its read error; a status that cannot be read is the status error. Never
 // throws for the file's reasons.
-ScannedFile fetch_file(const std::filesystem::path& path, bool read_content,
-                       const Reserve& reserve);
+// With `folder`, the open folder the file lies in, the file is found by its
+// name there instead of by its whole path.
+ScannedFile fetch_file(const std::filesystem::path& path, bool read_content, const Reserve& reserve,
+                       const platform::DirectoryHandle* folder = nullptr);
 
 }  // namespace quorvane::scanner
 

@@ -14,6 +14,7 @@
 #include "quorvane/scanner/classify.h"
 #include "quorvane/scanner/fetch_file.h"
 #include "quorvane/scanner/file_reading.h"
+#include "quorvane/scanner/folder_cache.h"
 #include "quorvane/scanner/read_pipeline.h"
 #include "quorvane/scanner/reader_process.h"
 #include "quorvane/scanner/scanned_file.h"
@@ -130,7 +131,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::optional<ReadPipeline> pipeline;
   pipeline.emplace(
       files.size(),
-      [&walk, parse](size_t index, const Reserve& reserve) {
+      [&walk, parse, folders = std::make_shared<FolderCache>()](size_t index,
+                                                                const Reserve& reserve) {
         const fs::path path(walk.files[index]);
         const bool read = parse && parsers::reads_content(path);
         // A file that is not read is described by what its listing said,
@@ -142,7 +144,9 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
             return file;
           }
         }
-        return fetch_file(path, read, reserve);
+        const std::shared_ptr<const platform::DirectoryHandle> folder =
+            folders->get(path.parent_path());
+        return fetch_file(path, read, reserve, folder.get());
       },
       [&files, &options, &program, parse](size_t index, ScannedFile& file) {
         if (!parse || !file.status) return;  // no reading, or no record to give it to
