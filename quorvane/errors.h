@@ -39,6 +39,9 @@ QUORVANE_DEFINE_ERROR(IsADirectoryError, OSError);
 QUORVANE_DEFINE_ERROR(PermissionError, OSError);
 // A device, pipe or socket where a document was expected; it is never read.
 QUORVANE_DEFINE_ERROR(SpecialFileError, OSError);
+// The storage did not answer in time (a network share that stopped
+// answering); the call was given up on.
+QUORVANE_DEFINE_ERROR(TimeoutError, OSError);
 
 // An invalid value: bad arguments, or invalid data met while decoding.
 QUORVANE_DEFINE_ERROR(ValueError, Error);

@@ -26,6 +26,7 @@ void throw_os_error_message(std::error_code code, const std::string& message) {
   }
   if (condition == std::errc::not_a_directory) throw NotADirectoryError(message);
   if (condition == std::errc::is_a_directory) throw IsADirectoryError(message);
+  if (condition == std::errc::timed_out) throw TimeoutError(message);
   throw OSError(message);
 }
 

@@ -1,33 +1,262 @@
 #include "quorvane/scanner/read_pipeline.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quorvane::scanner {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Stage { kWaiting, kFetching, kFetched, kProcessing, kDone };
+
+struct Slot {
+  size_t index = SIZE_MAX;
+  Stage stage = Stage::kWaiting;
+  ScannedFile file;
+  std::exception_ptr failure;
+  Clock::time_point fetch_started;
+  uint64_t reserved = 0;  // bytes counted against the budget for this file
+};
+
+}  // namespace
+
+// Everything the threads share. Threads hold it by shared pointer, so a
+// thread left waiting in a fetch can still find it when its call returns.
+struct ReadPipeline::State {
+  State(size_t count, Fetch fetch, Process process, const PipelineShape& shape,
+        platform::ThreadStarter starter, platform::StuckCalls stuck)
+      : count(count),
+        fetch(std::move(fetch)),
+        process(std::move(process)),
+        shape(shape),
+        starter(std::move(starter)),
+        stuck(std::move(stuck)),
+        slots(std::max<size_t>(1, shape.window)) {}
+
+  const size_t count;
+  const Fetch fetch;
+  const Process process;
+  const PipelineShape shape;
+  const platform::ThreadStarter starter;
+  platform::StuckCalls stuck;
+
+  std::mutex mutex;
+  // Separate waits, so that a change wakes only the threads it concerns.
+  std::condition_variable fetch_room;  // the window moved or bytes were released
+  std::condition_variable fetched;     // a file was fetched
+  std::condition_variable done;        // a file was processed or began fetching
+  std::condition_variable exited;      // a thread the destructor waits for ended
+  std::vector<Slot> slots;
+  size_t next_fetch = 0;  // next index a fetching thread claims
+  size_t consumed = 0;    // next index the consumer takes
+  uint64_t held = 0;      // bytes held by fetched, unprocessed files
+  bool stopping = false;
+  size_t fetchers = 0;    // fetching threads, not counting those left behind
+  size_t processors = 0;  // processing threads
+  // Fetches given up on, by index: what their thread calls when it returns.
+  std::unordered_map<size_t, std::function<void()>> left_behind;
+
+  Slot& slot(size_t index) { return slots[index % slots.size()]; }
+
+  // True when one more file may be fetched: it lies within the window and
+  // the held bytes leave room.
+  bool may_fetch() const {
+    return next_fetch < consumed + slots.size() && held < shape.byte_budget;
+  }
+
+  bool reserve(size_t index, uint64_t size) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (left_behind.count(index) != 0) return false;
+    if (held != 0 && held + size > shape.byte_budget) return false;
+    held += size;
+    slot(index).reserved += size;
+    return true;
+  }
+
+  // The lowest fetched, unprocessed index in the window, or SIZE_MAX.
+  size_t next_to_process() {
+    for (size_t i = consumed; i < next_fetch; ++i) {
+      if (slot(i).stage == Stage::kFetched) return i;
+    }
+    return SIZE_MAX;
+  }
+
+  // Fetches file `index` outside the lock; `lock` is held on entry and on
+  // return. False when the fetch was given up on while it ran.
+  static bool fetch_slot(const std::shared_ptr<State>& self, std::unique_lock<std::mutex>& lock,
+                         size_t index) {
+    Slot& s = self->slot(index);
+    s.index = index;
+    s.stage = Stage::kFetching;
+    s.file = ScannedFile{};
+    s.failure = nullptr;
+    s.reserved = 0;
+    s.fetch_started = Clock::now();
+    // The consumer waiting for this file learns when its time began.
+    if (index == self->consumed) self->done.notify_one();
+    lock.unlock();
+    ScannedFile file;
+    std::exception_ptr failure;
+    try {
+      file =
+          self->fetch(index, [self, index](uint64_t size) { return self->reserve(index, size); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    const auto left = self->left_behind.find(index);
+    if (left != self->left_behind.end()) {
+      left->second();
+      self->left_behind.erase(left);
+      return false;
+    }
+    s.file = std::move(file);
+    s.failure = failure;
+    s.stage = Stage::kFetched;
+    self->fetched.notify_one();
+    // The consumer processes here itself when no processing thread runs.
+    if (self->processors == 0) self->done.notify_one();
+    return true;
+  }
+
+  void process_slot(std::unique_lock<std::mutex>& lock, size_t index) {
+    Slot& s = slot(index);
+    s.stage = Stage::kProcessing;
+    ScannedFile file = std::move(s.file);
+    std::exception_ptr failure = s.failure;
+    lock.unlock();
+    if (!failure) {
+      try {
+        process(index, file);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    file.content.reset();
+    lock.lock();
+    held -= s.reserved;
+    if (s.reserved != 0) fetch_room.notify_one();
+    s.reserved = 0;
+    s.file = std::move(file);
+    s.failure = failure;
+    s.stage = Stage::kDone;
+    done.notify_one();
+  }
+
+  // Gives up on the fetch of `index`, which has run past its time: the
+  // file is done as timed out and its thread is left behind, no longer
+  // counted, and replaced while the storage may still answer.
+  static void give_up(const std::shared_ptr<State>& self, size_t index) {
+    Slot& s = self->slot(index);
+    s.stage = Stage::kDone;
+    s.file = ScannedFile{};
+    s.file.timed_out = true;
+    s.failure = nullptr;
+    self->held -= s.reserved;
+    s.reserved = 0;
+    self->left_behind.emplace(index, self->stuck.leave());
+    --self->fetchers;
+    self->exited.notify_all();
+    self->fetch_room.notify_one();
+    if (!self->stopping && !self->stuck.storage_gone()) start_fetcher(self);
+  }
+
+  // Starts one fetching thread; nothing when the system refuses.
+  static void start_fetcher(const std::shared_ptr<State>& self) {
+    ++self->fetchers;
+    try {
+      self->starter([self] { fetch_loop(self); }).detach();
+    } catch (const std::system_error&) {
+      --self->fetchers;
+    }
+  }
+
+  static void start_processor(const std::shared_ptr<State>& self) {
+    ++self->processors;
+    try {
+      self->starter([self] { process_loop(self); }).detach();
+    } catch (const std::system_error&) {
+      --self->processors;
+    }
+  }
+
+  static void fetch_loop(const std::shared_ptr<State>& self) {
+    std::unique_lock<std::mutex> lock(self->mutex);
+    for (;;) {
+      // A new file is started only within the window and while the held
+      // bytes leave room; the files already held are ahead of it, so
+      // processing them makes room.
+      self->fetch_room.wait(lock, [&] {
+        return self->stopping || self->next_fetch >= self->count || self->may_fetch();
+      });
+      if (self->stopping || self->next_fetch >= self->count) break;
+      const size_t index = self->next_fetch++;
+      // Wakes one more fetching thread while there is room, so that the
+      // depth builds up one thread at a time instead of every change
+      // waking all.
+      if (self->next_fetch < self->count && self->may_fetch()) self->fetch_room.notify_one();
+      // A thread left behind is no longer counted; it ends here.
+      if (!fetch_slot(self, lock, index)) return;
+    }
+    --self->fetchers;
+    self->exited.notify_all();
+  }
+
+  static void process_loop(const std::shared_ptr<State>& self) {
+    std::unique_lock<std::mutex> lock(self->mutex);
+    for (;;) {
+      size_t index = SIZE_MAX;
+      self->fetched.wait(lock, [&] {
+        if (self->stopping) return true;
+        index = self->next_to_process();
+        return index != SIZE_MAX || self->consumed >= self->count;
+      });
+      if (self->stopping || index == SIZE_MAX) break;
+      self->process_slot(lock, index);
+    }
+    --self->processors;
+    self->exited.notify_all();
+  }
+};
+
 ReadPipeline::ReadPipeline(size_t count, Fetch fetch, Process process, const PipelineShape& shape,
-                           const platform::ThreadStarter& starter)
-    : count_(count),
-      fetch_(std::move(fetch)),
-      process_(std::move(process)),
-      shape_(shape),
-      slots_(std::max<size_t>(1, shape.window)) {
-  platform::start_threads(
-      fetchers_, std::min(shape.fetch_threads, count), [this] { fetch_loop(); }, starter);
-  platform::start_threads(
-      processors_, std::min(shape.process_threads, count), [this] { process_loop(); }, starter);
+                           const platform::ThreadStarter& starter, platform::StuckCalls stuck)
+    : state_(std::make_shared<State>(count, std::move(fetch), std::move(process), shape, starter,
+                                     std::move(stuck))) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  for (size_t i = 0; i < std::min(shape.fetch_threads, count); ++i) {
+    const size_t before = state_->fetchers;
+    State::start_fetcher(state_);
+    if (state_->fetchers == before) break;
+  }
+  for (size_t i = 0; i < std::min(shape.process_threads, count); ++i) {
+    const size_t before = state_->processors;
+    State::start_processor(state_);
+    if (state_->processors == before) break;
+  }
 }
 
 ReadPipeline::~ReadPipeline() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->stopping = true;
+  // Fetches still waiting on the storage are not waited for.
+  for (Slot& s : state_->slots) {
+    if (s.stage == Stage::kFetching && state_->left_behind.count(s.index) == 0) {
+      State::give_up(state_, s.index);
+    }
   }
-  fetch_room_.notify_all();
-  fetched_.notify_all();
-  done_.notify_all();
-  for (std::thread& thread : fetchers_) thread.join();
-  for (std::thread& thread : processors_) thread.join();
+  state_->fetch_room.notify_all();
+  state_->fetched.notify_all();
+  state_->exited.wait(lock, [&] { return state_->fetchers == 0 && state_->processors == 0; });
 }
 
 size_t ReadPipeline::default_process_threads() {
@@ -35,124 +264,41 @@ size_t ReadPipeline::default_process_threads() {
   return cores <= 1 ? 0 : std::min<size_t>(cores, 8);
 }
 
-bool ReadPipeline::reserve(uint64_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (held_ != 0 && held_ + size > shape_.byte_budget) return false;
-  held_ += size;
-  return true;
-}
-
-void ReadPipeline::fetch_slot(std::unique_lock<std::mutex>& lock, size_t index) {
-  Slot& s = slot(index);
-  s.index = index;
-  s.stage = Stage::kFetching;
-  s.file = ScannedFile{};
-  s.failure = nullptr;
-  lock.unlock();
-  ScannedFile file;
-  std::exception_ptr failure;
-  try {
-    file = fetch_(index, [this](uint64_t size) { return reserve(size); });
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  lock.lock();
-  s.file = std::move(file);
-  s.failure = failure;
-  s.stage = Stage::kFetched;
-  fetched_.notify_one();
-  // The consumer processes here itself when no processing thread runs.
-  if (processors_.empty()) done_.notify_one();
-}
-
-void ReadPipeline::process_slot(std::unique_lock<std::mutex>& lock, size_t index) {
-  Slot& s = slot(index);
-  s.stage = Stage::kProcessing;
-  ScannedFile file = std::move(s.file);
-  lock.unlock();
-  const uint64_t held = file.held_bytes;
-  std::exception_ptr failure = s.failure;
-  if (!failure) {
-    try {
-      process_(index, file);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  file.content.reset();
-  lock.lock();
-  held_ -= held;
-  s.file = std::move(file);
-  s.failure = failure;
-  s.stage = Stage::kDone;
-  if (held != 0) fetch_room_.notify_one();
-  done_.notify_one();
-}
-
-bool ReadPipeline::may_fetch() const {
-  return next_fetch_ < consumed_ + slots_.size() && held_ < shape_.byte_budget;
-}
-
-size_t ReadPipeline::next_to_process() const {
-  for (size_t i = consumed_; i < next_fetch_; ++i) {
-    if (slot(i).stage == Stage::kFetched) return i;
-  }
-  return SIZE_MAX;
-}
-
-void ReadPipeline::fetch_loop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    // A new file is started only within the window and while the held
-    // bytes leave room; the files already held are ahead of it, so
-    // processing them makes room.
-    fetch_room_.wait(lock, [&] { return stopping_ || next_fetch_ >= count_ || may_fetch(); });
-    if (stopping_ || next_fetch_ >= count_) return;
-    const size_t index = next_fetch_++;
-    // Wakes one more fetching thread while there is room, so that the depth
-    // builds up one thread at a time instead of every change waking all.
-    if (next_fetch_ < count_ && may_fetch()) fetch_room_.notify_one();
-    fetch_slot(lock, index);
-  }
-}
-
-void ReadPipeline::process_loop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    size_t index = SIZE_MAX;
-    fetched_.wait(lock, [&] {
-      if (stopping_) return true;
-      index = next_to_process();
-      return index != SIZE_MAX || consumed_ >= count_;
-    });
-    if (stopping_ || index == SIZE_MAX) return;
-    process_slot(lock, index);
-  }
-}
-
 ScannedFile ReadPipeline::take(size_t index) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  Slot& s = slot(index);
+  State& st = *state_;
+  std::unique_lock<std::mutex> lock(st.mutex);
+  Slot& s = st.slot(index);
+  const auto timeout = st.shape.fetch_timeout;
   for (;;) {
     if (s.index == index && s.stage == Stage::kDone) break;
     // Stages without threads run here, on the consumer's thread.
-    if (fetchers_.empty() && next_fetch_ == index) {
-      fetch_slot(lock, next_fetch_++);
+    if (st.fetchers == 0 && st.next_fetch == index) {
+      ++st.next_fetch;
+      State::fetch_slot(state_, lock, index);
       continue;
     }
-    if (processors_.empty() && s.index == index && s.stage == Stage::kFetched) {
-      process_slot(lock, index);
+    if (st.processors == 0 && s.index == index && s.stage == Stage::kFetched) {
+      st.process_slot(lock, index);
       continue;
     }
-    done_.wait(lock);
+    if (timeout.count() > 0 && s.index == index && s.stage == Stage::kFetching) {
+      const Clock::time_point deadline = s.fetch_started + timeout;
+      if (Clock::now() >= deadline) {
+        State::give_up(state_, index);
+        continue;
+      }
+      st.done.wait_until(lock, deadline);
+      continue;
+    }
+    st.done.wait(lock);
   }
   ScannedFile file = std::move(s.file);
   const std::exception_ptr failure = s.failure;
   s.index = SIZE_MAX;
   s.stage = Stage::kWaiting;
   s.failure = nullptr;
-  consumed_ = index + 1;
-  fetch_room_.notify_one();
+  st.consumed = index + 1;
+  st.fetch_room.notify_one();
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
   return file;

@@ -6,20 +6,20 @@
 //   processing — parsing and summarising — runs on one thread per core.
 // Only a window of files past the consumer is in flight, and the bytes held
 // in memory ahead of processing stay within a budget, however many files
-// there are.
+// there are. A fetch that does not finish within its time budget is given
+// up on: the file comes back marked timed out, and the thread waiting in
+// the call is left behind and replaced.
 
 #ifndef QUORVANE_SCANNER_READ_PIPELINE_H_
 #define QUORVANE_SCANNER_READ_PIPELINE_H_
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
+#include "quorvane/platform/stuck_calls.h"
 #include "quorvane/platform/thread_starter.h"
 #include "quorvane/scanner/fetch_file.h"
 #include "quorvane/scanner/scanned_file.h"
@@ -36,11 +36,17 @@ struct PipelineShape {
   // Bytes that may be held in memory ahead of processing. One file is held
   // whatever its size when nothing else is.
   uint64_t byte_budget = uint64_t{256} << 20;
+  // How long fetching one file may take before it is given up on; zero
+  // waits without limit. Two minutes, like the reading budget of a file: a
+  // share that has not answered by then is not going to.
+  std::chrono::milliseconds fetch_timeout{120000};
 };
 
 class ReadPipeline {
  public:
-  // Fetches file `index` (see fetch_file); called from several threads.
+  // Fetches file `index` (see fetch_file); called from several threads. A
+  // fetch that is given up on runs on after the pipeline is gone, so it
+  // must not use anything it does not own once it waits on the storage.
   using Fetch = std::function<ScannedFile(size_t index, const Reserve& reserve)>;
   // Processes file `index` after it was fetched: fills in its reading and
   // drops its content. Called from several threads.
@@ -48,17 +54,21 @@ class ReadPipeline {
 
   // Starts the stages over files 0..count-1. Threads the system refuses to
   // start are done without: with no fetching thread, take() fetches on the
-  // consumer's thread, and likewise for processing.
+  // consumer's thread (without a time limit), and likewise for processing.
+  // Threads left waiting in fetches are counted in `stuck`.
   ReadPipeline(size_t count, Fetch fetch, Process process, const PipelineShape& shape,
-               const platform::ThreadStarter& starter = platform::start_thread);
-  // Stops the stages, also when not every result was taken.
+               const platform::ThreadStarter& starter = platform::start_thread,
+               platform::StuckCalls stuck = {});
+  // Stops the stages, also when not every result was taken; fetches still
+  // waiting on the storage are left behind, not waited for.
   ~ReadPipeline();
   ReadPipeline(const ReadPipeline&) = delete;
   ReadPipeline& operator=(const ReadPipeline&) = delete;
 
-  // The fetched and processed file `index`, waiting for it if needed;
-  // rethrows what fetching or processing it threw. Must be called for
-  // 0, 1, 2, ... in turn.
+  // The fetched and processed file `index`, waiting for it if needed, or
+  // a file marked timed_out when its fetch was given up on; rethrows what
+  // fetching or processing it threw. Must be called for 0, 1, 2, ... in
+  // turn.
   ScannedFile take(size_t index);
 
   // The number of processing threads worth starting on this machine: one
@@ -66,45 +76,8 @@ class ReadPipeline {
   static size_t default_process_threads();
 
  private:
-  enum class Stage { kWaiting, kFetching, kFetched, kProcessing, kDone };
-  struct Slot {
-    size_t index = SIZE_MAX;
-    Stage stage = Stage::kWaiting;
-    ScannedFile file;
-    std::exception_ptr failure;
-  };
-
-  void fetch_loop();
-  void process_loop();
-  bool reserve(uint64_t size);
-  // Fetches or processes slot `index` outside the lock; `lock` is held on
-  // entry and on return.
-  void fetch_slot(std::unique_lock<std::mutex>& lock, size_t index);
-  void process_slot(std::unique_lock<std::mutex>& lock, size_t index);
-  // True when one more file may be fetched: it lies within the window and
-  // the held bytes leave room.
-  bool may_fetch() const;
-  // The lowest fetched, unprocessed index in the window, or SIZE_MAX.
-  size_t next_to_process() const;
-  Slot& slot(size_t index) { return slots_[index % slots_.size()]; }
-  const Slot& slot(size_t index) const { return slots_[index % slots_.size()]; }
-
-  const size_t count_;
-  const Fetch fetch_;
-  const Process process_;
-  const PipelineShape shape_;
-  std::mutex mutex_;
-  // Separate waits, so that a change wakes only the threads it concerns.
-  std::condition_variable fetch_room_;  // the window moved or bytes were released
-  std::condition_variable fetched_;     // a file was fetched
-  std::condition_variable done_;        // a file was processed
-  std::vector<Slot> slots_;
-  size_t next_fetch_ = 0;  // next index a fetching thread claims
-  size_t consumed_ = 0;    // next index the consumer takes
-  uint64_t held_ = 0;      // bytes held by fetched, unprocessed files
-  bool stopping_ = false;
-  std::vector<std::thread> fetchers_;
-  std::vector<std::thread> processors_;
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace quorvane::scanner

@@ -11,6 +11,7 @@
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/planner/plan_knowledge_bases.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/stuck_calls.h"
 #include "quorvane/scanner/classify.h"
 #include "quorvane/scanner/fetch_file.h"
 #include "quorvane/scanner/file_reading.h"
@@ -30,17 +31,34 @@ void report(const ScanOptions& options, const char* phase, int64_t current, int6
   if (options.progress_callback) options.progress_callback(phase, current, total);
 }
 
-fs::path checked_root(const fs::path& folder) {
+[[noreturn]] void throw_root_missing(const fs::path& root) {
+  throw FileNotFoundError("找不到待体检文件夹：" + platform::path_to_utf8(root));
+}
+
+fs::path checked_root_now(const fs::path& folder) {
   fs::path root = platform::resolve_path(folder);
   std::error_code ec;
   const fs::file_status status = fs::status(root, ec);
-  if (!fs::exists(status)) {
-    throw FileNotFoundError("找不到待体检文件夹：" + platform::path_to_utf8(root));
-  }
+  if (!fs::exists(status)) throw_root_missing(root);
   if (!fs::is_directory(status)) {
     throw NotADirectoryError("请选择文件夹，而不是文件：" + platform::path_to_utf8(root));
   }
   return root;
+}
+
+// The resolved root, checked where the check can be given up on: a folder
+// on a share that does not answer is a folder that cannot be found.
+fs::path checked_root(const fs::path& folder, platform::StuckCalls& stuck,
+                      std::chrono::milliseconds timeout) {
+  if (timeout.count() == 0) return checked_root_now(folder);
+  try {
+    return stuck.call_with_timeout<fs::path>([folder] { return checked_root_now(folder); }, timeout,
+                                             folder);
+  } catch (const TimeoutError&) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec);
+    throw_root_missing(ec ? folder : absolute);
+  }
 }
 
 // The failure text of a file whose bytes could not be had.
@@ -100,7 +118,10 @@ std::vector<models::FileRecord> sorted_records(std::vector<models::FileRecord> r
 }  // namespace
 
 ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
-  const fs::path root = checked_root(folder);
+  // Calls left waiting on a share that stopped answering, over the whole
+  // scan.
+  platform::StuckCalls stuck;
+  const fs::path root = checked_root(folder, stuck, options.storage_timeout);
   WalkResult walk = walk_folder(root);
 
   ScanResult result;
@@ -128,6 +149,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   const bool parse = options.parse_content;
   PipelineShape shape;
   shape.process_threads = ReadPipeline::default_process_threads();
+  shape.fetch_timeout = options.storage_timeout;
   std::optional<ReadPipeline> pipeline;
   pipeline.emplace(
       files.size(),
@@ -152,13 +174,14 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         if (!parse || !file.status) return;  // no reading, or no record to give it to
         file.reading = process_file(fs::path(files[index]), file, options, program);
       },
-      shape);
+      shape, platform::start_thread, stuck);
   int64_t i = 0;
   for (const fs::path::string_type& native : files) {
     ++i;
     const fs::path path(native);
     try {
       ScannedFile file = pipeline->take(static_cast<size_t>(i - 1));
+      if (file.timed_out) std::rethrow_exception(platform::timeout_error(path));
       const Classification kind = classify_file(path);
       models::FileRecord fields;
       fields.category = kind.category;
@@ -188,11 +211,16 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
       result.access_errors.push_back(platform::path_to_utf8(path) + ": " + error.what());
     }
     report(options, "正在检查资料能否读取", i, total);
+    // Calls that never answered, one after another: the share is gone.
+    if (stuck.storage_gone()) throw_root_missing(root);
   }
 
   // Every file is read: the stages and the walk's list are done with.
   pipeline.reset();
   walk.files = {};
+  // A share that went away while it was read gave its later files access
+  // errors: the scan ends as for a folder that cannot be found.
+  checked_root(root, stuck, options.storage_timeout);
 
   if (options.parse_content) {
     report(options, "正在查找重复资料和多个版本", total, total);

@@ -3,6 +3,7 @@
 #ifndef QUORVANE_SCANNER_SCAN_FOLDER_H_
 #define QUORVANE_SCANNER_SCAN_FOLDER_H_
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,11 @@ struct ScanOptions {
   std::filesystem::path reader_program;
   // The time and memory each reader process may take for one file.
   ReaderBudgets reader_budgets;
+  // How long opening, listing or reading one file or folder may wait on the
+  // storage before it is given up on (zero: no limit). A file given up on
+  // gets an access error; once too many calls are left waiting, the folder
+  // is taken to be gone.
+  std::chrono::milliseconds storage_timeout{120000};
 };
 
 // Resolves `folder`, walks it read-only, reads and judges every kept file and

@@ -1,0 +1,136 @@
+// Scanning a folder on a slow network share (a latency_fs mount): each
+// file costs one open and one status request, a file whose open never
+// answers costs only itself, and a share that stops answering altogether
+// ends the scan as a folder that cannot be found.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quorvane/errors.h"
+#include "quorvane/scanner/scan_folder.h"
+#include "tests/parsers/package_builder.h"
+#include "tests/support/pdf_writer.h"
+#include "tests/support/slow_mount.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/watchdog.h"
+
+namespace quorvane::scanner {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_with_watchdog;
+using testing::SlowMount;
+using testing::TempDir;
+
+constexpr std::chrono::seconds kLimit{120};
+
+// A small mixed folder: `per_folder` documents of each read kind and one
+// file that is only listed, in each of `folders` folders.
+int write_folder(const TempDir& dir, int folders, int per_folder) {
+  int read_files = 0;
+  for (int f = 0; f < folders; ++f) {
+    const std::string folder = "部门" + std::to_string(f) + "/";
+    for (int i = 0; i < per_folder; ++i) {
+      const std::string stem = folder + "资料" + std::to_string(i);
+      dir.write(stem + ".txt", "制度文本 " + std::to_string(f * 100 + i));
+      dir.write(stem + ".pdf", testing::make_pdf({"Report " + std::to_string(f * 100 + i)}));
+      testing::write_zip(
+          dir.path() / (stem + ".docx"),
+          testing::docx_members("<w:p><w:r><w:t>合同 " + std::to_string(i) + "</w:t></w:r></w:p>"));
+      read_files += 3;
+    }
+    // Of a size no other file has, so the duplicate search need not read it.
+    dir.write(folder + "照片.jpg", std::string(static_cast<size_t>(7000 + f), 'j'));
+  }
+  return read_files;
+}
+
+ScanOptions options_with_timeout(std::chrono::milliseconds timeout) {
+  ScanOptions options;
+  options.now = "2026-01-01T00:00:00+08:00";
+  options.storage_timeout = timeout;
+  return options;
+}
+
+TEST(ScanSlowShare, EachFileIsOpenedOnceAndReadInOneRequest) {
+  TempDir source;
+  const int read_files = write_folder(source, 3, 4);
+  SlowMount mount(source.path(), {});
+  if (!mount.available()) GTEST_SKIP() << mount.reason();
+  run_with_watchdog(kLimit, [&] {
+    const testing::RequestCounts before = mount.counts();
+    const ScanResult shared = scan_folder(mount.root(), options_with_timeout({}));
+    const testing::RequestCounts after = mount.counts();
+    const auto requests = [&](const char* kind) {
+      return testing::count_of(after, kind) - testing::count_of(before, kind);
+    };
+    ASSERT_EQ(shared.records.size(), static_cast<size_t>(read_files + 3));
+    EXPECT_TRUE(shared.access_errors.empty());
+    // Each file that is read is opened once and read in one request;
+    // files only listed are not opened at all.
+    EXPECT_EQ(requests("open"), read_files);
+    EXPECT_EQ(requests("read"), read_files);
+    // Names and attributes: the few the system itself asks for around an
+    // open and a read, where resolving every file's path from the root
+    // again, or asking for its status more than once, would cost several
+    // times more.
+    const int64_t files = read_files + 3;
+    EXPECT_LE(requests("lookup") + requests("getattr"), 8 * files);
+
+    // The same judgements as on the local disk.
+    ScanResult local = scan_folder(source.path(), options_with_timeout({}));
+    local.root = shared.root;
+    EXPECT_EQ(shared, local);
+  });
+}
+
+TEST(ScanSlowShare, AFileWhoseOpenNeverAnswersCostsOnlyItself) {
+  TempDir source;
+  write_folder(source, 2, 3);
+  source.write("部门1/卡住.docx", "never read");
+  testing::SlowMountOptions slow;
+  slow.blocked = {"卡住.docx"};
+  SlowMount mount(source.path(), slow);
+  if (!mount.available()) GTEST_SKIP() << mount.reason();
+  run_with_watchdog(kLimit, [&] {
+    const ScanResult shared =
+        scan_folder(mount.root(), options_with_timeout(std::chrono::milliseconds(300)));
+    ASSERT_EQ(shared.access_errors.size(), 1u);
+    EXPECT_NE(shared.access_errors[0].find("卡住.docx"), std::string::npos);
+    EXPECT_NE(shared.access_errors[0].find("timed out"), std::string::npos)
+        << shared.access_errors[0];
+
+    fs::remove(source.path() / "部门1/卡住.docx");
+    ScanResult local = scan_folder(source.path(), options_with_timeout({}));
+    local.root = shared.root;
+    EXPECT_EQ(shared.records, local.records);
+    EXPECT_EQ(shared.knowledge_base_plans, local.knowledge_base_plans);
+  });
+}
+
+TEST(ScanSlowShare, AShareThatStopsAnsweringEndsTheScanAsAMissingFolder) {
+  TempDir source;
+  // More files that never answer than calls may be left waiting.
+  for (int i = 0; i < 40; ++i) {
+    source.write("文件夹" + std::to_string(i) + "/卡住.docx", "never read");
+  }
+  testing::SlowMountOptions slow;
+  slow.blocked = {"卡住.docx"};
+  SlowMount mount(source.path(), slow);
+  if (!mount.available()) GTEST_SKIP() << mount.reason();
+  run_with_watchdog(kLimit, [&] {
+    try {
+      scan_folder(mount.root(), options_with_timeout(std::chrono::milliseconds(200)));
+      ADD_FAILURE() << "the scan did not fail";
+    } catch (const FileNotFoundError& error) {
+      EXPECT_EQ(std::string(error.what()), "找不到待体检文件夹：" + mount.root().string());
+    }
+  });
+}
+
+}  // namespace
+}  // namespace quorvane::scanner
