@@ -41,6 +41,9 @@ class ByteSource {
   // The held bytes, or nullptr when the bytes are read through a file.
   const std::string* held_bytes() const { return bytes_.get(); }
 
+  // The file the bytes are read through, or nullptr when they are held.
+  const platform::ReadOnlyFile* file() const { return file_.get(); }
+
   // The first `size` bytes (all of a shorter source).
   std::string prefix(size_t size) const;
 

@@ -1,7 +1,9 @@
 // A child process that this process talks to through its standard input and
-// output, held on a short leash: it runs at a lower scheduling priority, its
-// memory can be capped, it inherits no descriptor but its two pipes, and it
-// dies with the thread (POSIX) or process (Windows) that started it. On
+// output, and to which it can pass open files, held on a short leash: it
+// runs at a lower scheduling priority, its memory can be capped, it inherits
+// no descriptor but its two pipes (and on POSIX the socket that files are
+// passed through), and it dies with the thread (POSIX) or process (Windows)
+// that started it. On
 // POSIX, starting the first child makes the whole process ignore SIGPIPE, so
 // that writing to a child that has ended fails instead of ending the
 // program.
@@ -13,9 +15,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quorvane/platform/read_only_file.h"
 
 namespace quorvane::platform {
 
@@ -43,6 +48,14 @@ class ChildProcess {
   // the child no longer reads (it ended or closed its input).
   bool write_all(std::string_view bytes);
 
+  // Gives the child a handle of `file`, for reading only, which the child
+  // takes with receive_passed_file(value, ...), `value` being what this
+  // returns; the child learns it from a message written after this call.
+  // The child must take each file passed, in the order passed, before the
+  // next is passed. Nothing when the file could not be passed (the child
+  // ended, the system refused): the child then has nothing to take.
+  std::optional<uint64_t> pass_file(const ReadOnlyFile& file);
+
   enum class ReadStatus { kOk, kTimedOut, kClosed };
 
   // Reads exactly `size` bytes of the child's standard output into `out`,
@@ -64,6 +77,14 @@ class ChildProcess {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// In a program started as a ChildProcess: takes the file its parent passed
+// with pass_file, which returned `value` there, as the open file named
+// `path` (see ReadOnlyFile::adopt). Never waits: the parent passes the file
+// before the message that names it. Throws OSError kinds naming `path` when
+// no such file was passed; whatever was received instead is closed.
+std::unique_ptr<ReadOnlyFile> receive_passed_file(uint64_t value,
+                                                  const std::filesystem::path& path);
 
 // Switches this process's standard input and output to binary mode, so
 // that bytes pass unchanged (Windows translates line ends otherwise).

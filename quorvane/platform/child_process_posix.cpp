@@ -1,11 +1,14 @@
 // POSIX implementation of ChildProcess: fork and exec, with the child's
-// limits set between the two, where only system calls are made.
+// limits set between the two, where only system calls are made. Files are
+// passed through a datagram socket the child inherits as descriptor 3: each
+// datagram carries one descriptor and the number that names it.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "quorvane/platform/child_process.h"
@@ -26,6 +30,11 @@ namespace {
 // How much lower than the parent the child is scheduled.
 constexpr int kNiceIncrement = 10;
 
+// The child's end of the socket that files are passed through.
+constexpr int kPassedFilesDescriptor = 3;
+// In the child until exec: reports a failed exec, closes on a good one.
+constexpr int kExecErrorDescriptor = 4;
+
 // A pipe whose ends are closed on exec, so no other program this process
 // starts holds them open.
 int make_pipe(int fds[2]) {
@@ -37,6 +46,28 @@ int make_pipe(int fds[2]) {
   ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
   return 0;
 #endif
+}
+
+// A pair of connected datagram sockets whose ends are closed on exec.
+int make_socket_pair(int fds[2]) {
+#ifdef __linux__
+  return ::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds);
+#else
+  if (::socketpair(AF_UNIX, SOCK_DGRAM, 0, fds) != 0) return -1;
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  return 0;
+#endif
+}
+
+void put_number(unsigned char out[8], uint64_t v) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t get_number(const unsigned char in[8]) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t{in[i]} << (8 * i);
+  return v;
 }
 
 void close_quietly(int& fd) {
@@ -59,6 +90,8 @@ struct ChildProcess::Impl {
   pid_t pid = -1;
   int to_child = -1;    // the child's standard input
   int from_child = -1;  // the child's standard output
+  int files_to_child = -1;
+  uint64_t files_passed = 0;
   bool reaped = false;
 };
 
@@ -87,10 +120,12 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   int out_pipe[2] = {-1, -1};
   // Closed by a successful exec; a failed one writes its errno into it.
   int exec_pipe[2] = {-1, -1};
-  if (make_pipe(in_pipe) != 0 || make_pipe(out_pipe) != 0 || make_pipe(exec_pipe) != 0) {
+  int file_sockets[2] = {-1, -1};
+  if (make_pipe(in_pipe) != 0 || make_pipe(out_pipe) != 0 || make_pipe(exec_pipe) != 0 ||
+      make_socket_pair(file_sockets) != 0) {
     const int err = errno;
-    for (int fd :
-         {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], exec_pipe[0], exec_pipe[1], null_fd}) {
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], exec_pipe[0], exec_pipe[1],
+                   file_sockets[0], file_sockets[1], null_fd}) {
       if (fd >= 0) ::close(fd);
     }
     throw_errno(err, program);
@@ -104,12 +139,19 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
 #endif
-    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(null_fd, 2) < 0 ||
-        ::dup2(exec_pipe[1], 3) < 0 || ::fcntl(3, F_SETFD, FD_CLOEXEC) < 0) {
+    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(null_fd, 2) < 0) {
       ::_exit(127);
     }
-    // Descriptor 3 reports a failed exec and closes on a good one.
-    close_other_descriptors(max_fd, 4);
+    // Moved out of the way first: either may be numbered 3 or 4 already,
+    // and a dup2 onto itself would keep its close-on-exec flag.
+    const int files_fd = ::fcntl(file_sockets[1], F_DUPFD, kExecErrorDescriptor + 1);
+    const int exec_fd = ::fcntl(exec_pipe[1], F_DUPFD, kExecErrorDescriptor + 1);
+    if (files_fd < 0 || exec_fd < 0 || ::dup2(files_fd, kPassedFilesDescriptor) < 0 ||
+        ::dup2(exec_fd, kExecErrorDescriptor) < 0 ||
+        ::fcntl(kExecErrorDescriptor, F_SETFD, FD_CLOEXEC) < 0) {
+      ::_exit(127);
+    }
+    close_other_descriptors(max_fd, kExecErrorDescriptor + 1);
     errno = 0;
     if (::nice(kNiceIncrement) == -1 && errno != 0) {
       // Scheduling stays as it was; reading still works.
@@ -122,7 +164,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     }
     ::execv(argv[0], argv.data());
     const int exec_error = errno;
-    if (::write(3, &exec_error, sizeof exec_error) < 0) {
+    if (::write(kExecErrorDescriptor, &exec_error, sizeof exec_error) < 0) {
       // Nothing more to report with.
     }
     ::_exit(127);
@@ -131,11 +173,13 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(exec_pipe[1]);
+  ::close(file_sockets[1]);
   ::close(null_fd);
   if (pid < 0) {
     ::close(in_pipe[1]);
     ::close(out_pipe[0]);
     ::close(exec_pipe[0]);
+    ::close(file_sockets[0]);
     throw_errno(fork_error, program);
   }
   int exec_error = 0;
@@ -147,6 +191,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   if (got == sizeof exec_error) {
     ::close(in_pipe[1]);
     ::close(out_pipe[0]);
+    ::close(file_sockets[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -155,6 +200,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   impl_->pid = pid;
   impl_->to_child = in_pipe[1];
   impl_->from_child = out_pipe[0];
+  impl_->files_to_child = file_sockets[0];
 }
 
 ChildProcess::~ChildProcess() { kill(); }
@@ -171,6 +217,39 @@ bool ChildProcess::write_all(std::string_view bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+std::optional<uint64_t> ChildProcess::pass_file(const ReadOnlyFile& file) {
+  if (impl_->files_to_child < 0) return std::nullopt;
+  const uint64_t value = ++impl_->files_passed;
+  unsigned char number[8];
+  put_number(number, value);
+  iovec part{number, sizeof number};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  const int fd = file.native_handle();
+  std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+#ifdef MSG_NOSIGNAL
+  const int flags = MSG_DONTWAIT | MSG_NOSIGNAL;
+#else
+  const int flags = MSG_DONTWAIT;
+#endif
+  // Never waits: a child that has not taken the files passed before gets
+  // no more, and reads by path.
+  ssize_t sent = 0;
+  do {
+    sent = ::sendmsg(impl_->files_to_child, &message, flags);
+  } while (sent < 0 && errno == EINTR);
+  if (sent != static_cast<ssize_t>(sizeof number)) return std::nullopt;
+  return value;
 }
 
 ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
@@ -202,6 +281,7 @@ ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
 void ChildProcess::kill() {
   close_quietly(impl_->to_child);
   close_quietly(impl_->from_child);
+  close_quietly(impl_->files_to_child);
   if (impl_->pid > 0 && !impl_->reaped) {
     ::kill(impl_->pid, SIGKILL);
     int status = 0;
@@ -223,6 +303,51 @@ bool ChildProcess::running() {
 }
 
 int64_t ChildProcess::id() const { return impl_->pid; }
+
+std::unique_ptr<ReadOnlyFile> receive_passed_file(uint64_t value,
+                                                  const std::filesystem::path& path) {
+  unsigned char number[8] = {};
+  iovec part{number, sizeof number};
+  // Room for more descriptors than one, so that extra ones sent are
+  // received, and closed, rather than left to the system.
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+#ifdef MSG_CMSG_CLOEXEC
+  const int flags = MSG_DONTWAIT | MSG_CMSG_CLOEXEC;
+#else
+  const int flags = MSG_DONTWAIT;
+#endif
+  ssize_t got = 0;
+  do {
+    got = ::recvmsg(kPassedFilesDescriptor, &message, flags);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw_errno(errno, path);
+  std::vector<int> received;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+       header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+      received.push_back(fd);
+    }
+  }
+  if (got != static_cast<ssize_t>(sizeof number) ||
+      (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || received.size() != 1 ||
+      get_number(number) != value) {
+    for (int fd : received) ::close(fd);
+    throw_errno(EPROTO, path);
+  }
+#ifndef MSG_CMSG_CLOEXEC
+  ::fcntl(received[0], F_SETFD, FD_CLOEXEC);
+#endif
+  return ReadOnlyFile::adopt(received[0], path);
+}
 
 void use_binary_standard_streams() {}
 

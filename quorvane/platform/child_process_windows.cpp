@@ -1,6 +1,7 @@
 // Windows implementation of ChildProcess: the child runs in a job object
 // that caps its memory and kills it when this process ends, below normal
-// priority, and inherits only its two pipe handles.
+// priority, and inherits only its two pipe handles. A file is passed by
+// duplicating its handle into the child, whose value the child is told.
 
 #define NOMINMAX
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -154,6 +156,18 @@ bool ChildProcess::write_all(std::string_view bytes) {
   return true;
 }
 
+std::optional<uint64_t> ChildProcess::pass_file(const ReadOnlyFile& file) {
+  if (impl_->process == nullptr) return std::nullopt;
+  // Read access only and not inheritable, whatever the handle here allows;
+  // it lives in the child until the child closes it or ends.
+  HANDLE in_child = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), file.native_handle(), impl_->process, &in_child,
+                         FILE_GENERIC_READ, FALSE, 0)) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(in_child));
+}
+
 namespace {
 
 // Ends the child when the deadline of a read passes; the blocked read then
@@ -224,6 +238,21 @@ bool ChildProcess::running() {
 }
 
 int64_t ChildProcess::id() const { return impl_->pid; }
+
+std::unique_ptr<ReadOnlyFile> receive_passed_file(uint64_t value,
+                                                  const std::filesystem::path& path) {
+  // The value is a handle in this process only if the parent made it so: one
+  // that names no handle, or a standard handle (adopting it would close it),
+  // is refused.
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+  if (value == 0 || static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)) != value ||
+      handle == INVALID_HANDLE_VALUE || handle == ::GetStdHandle(STD_INPUT_HANDLE) ||
+      handle == ::GetStdHandle(STD_OUTPUT_HANDLE) || handle == ::GetStdHandle(STD_ERROR_HANDLE)) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    throw_last_error(path);
+  }
+  return ReadOnlyFile::adopt(handle, path);
+}
 
 void use_binary_standard_streams() {
   _setmode(_fileno(stdin), _O_BINARY);

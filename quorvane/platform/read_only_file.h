@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "quorvane/platform/directory_handle.h"
 #include "quorvane/platform/platform.h"
@@ -32,6 +33,13 @@ class ReadOnlyFile {
   // The same, finding the file by its name in `folder`, the open folder it
   // lies in.
   ReadOnlyFile(const DirectoryHandle& folder, const std::filesystem::path& path);
+  // Takes over `handle`, one already open for reading (a file passed from
+  // another process), and reads its status through it; `path` names the
+  // file in messages. The handle is closed by the object, or here when its
+  // status cannot be read. Whatever the handle is, is_regular() tells
+  // whether it is an ordinary file. Throws OSError kinds naming the path.
+  static std::unique_ptr<ReadOnlyFile> adopt(NativeHandle handle,
+                                             const std::filesystem::path& path);
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -54,7 +62,11 @@ class ReadOnlyFile {
   NativeHandle native_handle() const { return handle_; }
 
  private:
+  ReadOnlyFile(NativeHandle handle, const std::filesystem::path& path);
   void open(const DirectoryHandle* folder);
+  // Reads status_ and regular_ through handle_; closes it and throws when
+  // it cannot.
+  void read_status();
 
   std::filesystem::path path_;
   NativeHandle handle_;

@@ -20,6 +20,16 @@ ReadOnlyFile::ReadOnlyFile(const DirectoryHandle& folder, const std::filesystem:
   open(&folder);
 }
 
+ReadOnlyFile::ReadOnlyFile(NativeHandle handle, const std::filesystem::path& path)
+    : path_(path), handle_(handle) {
+  read_status();
+}
+
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::adopt(NativeHandle handle,
+                                                  const std::filesystem::path& path) {
+  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(handle, path));
+}
+
 void ReadOnlyFile::open(const DirectoryHandle* folder) {
   const std::filesystem::path& path = path_;
   // By name in the open folder, or by the whole path.
@@ -37,10 +47,15 @@ void ReadOnlyFile::open(const DirectoryHandle* folder) {
   handle_ = ::openat(at, name_text.c_str(), flags);
 #endif
   if (handle_ < 0) throw_errno(errno, path);
+  read_status();
+}
+
+void ReadOnlyFile::read_status() {
+  if (handle_ < 0) throw_errno(EBADF, path_);
 #if defined(__linux__) && defined(STATX_BASIC_STATS)
-  // The open itself brought the file's attributes up to date, so they are
-  // taken as the system holds them rather than asked of the server again
-  // (a network share would answer with one more round trip).
+  // The open (here, or in the process that passed the handle) brought the
+  // file's attributes up to date, so they are taken as the system holds them rather than asked of
+  // the server again (a network share would answer with one more round trip).
   struct statx sx;
   if (::statx(handle_, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
               STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0 &&
@@ -58,7 +73,7 @@ void ReadOnlyFile::open(const DirectoryHandle* folder) {
   if (::fstat(handle_, &st) != 0) {
     const int err = errno;
     ::close(handle_);
-    throw_errno(err, path);
+    throw_errno(err, path_);
   }
   status_ = status_from_stat(st);
   regular_ = S_ISREG(st.st_mode);

@@ -21,6 +21,16 @@ ReadOnlyFile::ReadOnlyFile(const DirectoryHandle& /*folder*/, const std::filesys
   open(nullptr);
 }
 
+ReadOnlyFile::ReadOnlyFile(NativeHandle handle, const std::filesystem::path& path)
+    : path_(path), handle_(handle) {
+  read_status();
+}
+
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::adopt(NativeHandle handle,
+                                                  const std::filesystem::path& path) {
+  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(handle, path));
+}
+
 void ReadOnlyFile::open(const DirectoryHandle* /*folder*/) {
   const std::filesystem::path& path = path_;
   // Other programs may keep reading, writing, renaming or deleting the file
@@ -30,15 +40,26 @@ void ReadOnlyFile::open(const DirectoryHandle* /*folder*/) {
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) throw_last_error(path);
+  read_status();
+}
+
+void ReadOnlyFile::read_status() {
+  const DWORD type = ::GetFileType(handle_);
+  // A pipe or character device (a handle passed from another process may
+  // be one) has no file information: it is simply no ordinary file.
+  if (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) {
+    regular_ = false;
+    return;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle_, &info)) {
     const DWORD error = ::GetLastError();
     ::CloseHandle(handle_);
     ::SetLastError(error);
-    throw_last_error(path);
+    throw_last_error(path_);
   }
   status_ = status_from_information(info);
-  regular_ = !status_.is_directory && ::GetFileType(handle_) == FILE_TYPE_DISK;
+  regular_ = !status_.is_directory && type == FILE_TYPE_DISK;
 }
 
 ReadOnlyFile::~ReadOnlyFile() { ::CloseHandle(handle_); }

@@ -13,6 +13,7 @@
 #include "quorvane/platform/executable_path.h"
 #include "quorvane/platform/memory_reuse.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/read_only_file.h"
 #include "quorvane/platform/thread_exit.h"
 #include "quorvane/scanner/reader_protocol.h"
 
@@ -37,6 +38,23 @@ constexpr bool kSanitized = false;
 // Reads exactly `size` bytes from `file`; false at its end.
 bool read_fully(std::FILE* file, char* out, size_t size) {
   return size == 0 || std::fread(out, 1, size, file) == size;
+}
+
+// As parse_document, but through `file`, the file passed by the scanner,
+// instead of opening `path`: a handle that is no ordinary file fails as such
+// a path would.
+parsers::ParseResult parse_passed_file(const fs::path& path,
+                                       std::shared_ptr<const platform::ReadOnlyFile> file) {
+  // Kinds that are not read are told by name alone, as parse_document does
+  // without opening anything.
+  if (!parsers::reads_content(path)) return parsers::parse_document(path);
+  parsers::ByteSource source;
+  try {
+    source = parsers::ByteSource::from_file(std::move(file));
+  } catch (const std::exception& failure) {
+    return parsers::special_result(parsers::failure_issue(failure));
+  }
+  return parsers::parse_from_source(path, source);
 }
 
 }  // namespace
@@ -81,8 +99,18 @@ FileReading ReaderProcess::read(const fs::path& path, const parsers::ByteSource*
     return FileReading{parsers::special_result(issue), {}};
   };
   const std::string* content = source != nullptr ? source->held_bytes() : nullptr;
-  ReadRequest request{path, std::nullopt};
-  if (content != nullptr) request.content_size = content->size();
+  ReadRequest request{path};
+  if (content != nullptr) {
+    request.content = RequestContent::kBytes;
+    request.content_size = content->size();
+  } else if (source != nullptr && source->file() != nullptr) {
+    // The reader reads through the file this process opened rather than
+    // opening it a second time; where it cannot be passed, it opens the path.
+    if (const std::optional<uint64_t> passed = child_->pass_file(*source->file())) {
+      request.content = RequestContent::kPassedFile;
+      request.passed_file = *passed;
+    }
+  }
   if (!child_->write_all(encode_request(request))) return fail(kCrashIssue);
   if (content != nullptr && !child_->write_all(*content)) return fail(kCrashIssue);
 
@@ -147,16 +175,23 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
     uint64_t length = 0;
     ReadRequest request;
     std::optional<parsers::ByteSource> source;
+    std::shared_ptr<const platform::ReadOnlyFile> passed;
     try {
       length = decode_header(header, FrameKind::kRequest);
       std::string payload(static_cast<size_t>(length), '\0');
       if (!read_fully(in, payload.data(), payload.size())) return 1;
       request = decode_request(payload);
-      if (request.content_size) {
+      if (request.content == RequestContent::kBytes) {
         auto content =
-            std::make_shared<std::string>(static_cast<size_t>(*request.content_size), '\0');
+            std::make_shared<std::string>(static_cast<size_t>(request.content_size), '\0');
         if (!read_fully(in, content->data(), content->size())) return 1;
         source = parsers::ByteSource::held(std::move(content));
+      } else if (request.content == RequestContent::kPassedFile) {
+        try {
+          passed = platform::receive_passed_file(request.passed_file, request.path);
+        } catch (const OSError&) {
+          // Nothing usable came with the request: the path is opened instead.
+        }
       }
     } catch (const ValueError&) {
       return 1;  // the parent sees the reply missing and reports the file
@@ -170,6 +205,9 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
       if (source) {
         reading = read_and_summarize(
             path, [&source](const fs::path& p) { return parsers::parse_from_source(p, *source); });
+      } else if (passed) {
+        reading = read_and_summarize(
+            path, [&passed](const fs::path& p) { return parse_passed_file(p, passed); });
       } else {
         reading = read_and_summarize(path, parsers::parse_document);
       }

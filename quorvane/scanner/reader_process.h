@@ -61,8 +61,10 @@ class ReaderProcess {
   // give a SPECIAL result with kTimeoutIssue or kCrashIssue; the next read
   // starts a new one. When no process can be started the file gets the
   // missing-component failure text. Never throws for the file's reasons.
-  // With `source` holding the file's bytes, they are handed to the process,
-  // which then does not open the file; otherwise the process opens `path`.
+  // With `source` holding the file's bytes, they are handed to the process;
+  // with `source` reading through an open file, that file is passed to the
+  // process. Either way the process does not open the file again. Without a
+  // source, or when the file cannot be passed, the process opens `path`.
   FileReading read(const std::filesystem::path& path, const parsers::ByteSource* source = nullptr);
 
   // The running process's identifier, or 0 when none runs.

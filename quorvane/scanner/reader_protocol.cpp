@@ -79,8 +79,9 @@ std::string path_bytes(const std::filesystem::path& path) {
 std::string encode_request(const ReadRequest& request) {
   std::string payload;
   put_bytes(payload, path_bytes(request.path));
-  put_u64(payload, request.content_size ? 1 : 0);
-  put_u64(payload, request.content_size.value_or(0));
+  put_u64(payload, static_cast<uint64_t>(request.content));
+  put_u64(payload, request.content_size);
+  put_u64(payload, request.passed_file);
   return frame(FrameKind::kRequest, payload);
 }
 
@@ -123,19 +124,22 @@ uint64_t decode_header(std::string_view header, FrameKind kind) {
 ReadRequest decode_request(std::string_view payload) {
   Payload in(payload);
   const std::string bytes = in.bytes();
-  const uint64_t has_content = in.u64();
+  const uint64_t content = in.u64();
   const uint64_t content_size = in.u64();
+  const uint64_t passed_file = in.u64();
   in.finish();
   using Char = std::filesystem::path::value_type;
-  if (bytes.size() % sizeof(Char) != 0 || has_content > 1 || content_size > kMaxPayload ||
-      (has_content == 0 && content_size != 0)) {
-    throw ValueError("读取请求格式不正确");
-  }
+  const bool fields_fit =
+      (content == static_cast<uint64_t>(RequestContent::kPath) && content_size == 0 &&
+       passed_file == 0) ||
+      (content == static_cast<uint64_t>(RequestContent::kBytes) && content_size <= kMaxPayload &&
+       passed_file == 0) ||
+      (content == static_cast<uint64_t>(RequestContent::kPassedFile) && content_size == 0);
+  if (bytes.size() % sizeof(Char) != 0 || !fields_fit) throw ValueError("读取请求格式不正确");
   std::basic_string<Char> native(bytes.size() / sizeof(Char), Char{});
   std::memcpy(native.data(), bytes.data(), bytes.size());
-  ReadRequest request{std::filesystem::path(native), std::nullopt};
-  if (has_content == 1) request.content_size = content_size;
-  return request;
+  return ReadRequest{std::filesystem::path(native), static_cast<RequestContent>(content),
+                     content_size, passed_file};
 }
 
 FileReading decode_reply(std::string_view payload) {

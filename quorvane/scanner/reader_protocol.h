@@ -2,20 +2,20 @@
 //
 // Every message is one frame: the magic "QVRD", the protocol version, the
 // kind and the payload length (little-endian, 4 + 4 + 4 + 8 bytes), then the
-// payload. A request carries the path of one file and says whether the
-// file's bytes follow it: when they do, exactly that many bytes come right
-// after the request frame, unframed, and the reader reads them instead of
-// opening the path; otherwise it opens the path itself. A reply carries the
-// FileReading of that file (its reading without the text, and the summary). Nothing in a reply is
-// trusted: a frame of the wrong magic, version or kind, a payload longer than kMaxPayload, or a
-// payload that does not decode exactly is an error.
+// payload. A request carries the path of one file and says how the reader
+// gets at the file: its bytes follow the request (exactly that many, right
+// after the frame, unframed), or the file itself was passed alongside, open
+// (see platform::ChildProcess::pass_file), or neither, and the reader opens
+// the path itself. A reply carries the FileReading of that file (its reading
+// without the text, and the summary). Nothing in a message is trusted: a
+// frame of the wrong magic, version or kind, a payload longer than
+// kMaxPayload, or a payload that does not decode exactly is an error.
 
 #ifndef QUORVANE_SCANNER_READER_PROTOCOL_H_
 #define QUORVANE_SCANNER_READER_PROTOCOL_H_
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +23,7 @@
 
 namespace quorvane::scanner {
 
-inline constexpr uint32_t kReaderProtocolVersion = 3;
+inline constexpr uint32_t kReaderProtocolVersion = 4;
 inline constexpr size_t kFrameHeaderSize = 20;
 // Text beyond the readers' own cap never comes back, so a longer payload is
 // a broken reply.
@@ -31,11 +31,21 @@ inline constexpr uint64_t kMaxPayload = uint64_t{1} << 30;
 
 enum class FrameKind : uint32_t { kRequest = 1, kReply = 2 };
 
-// What a request asks: the file, and the number of its bytes that follow the
-// request, if any.
+// How the reader of a request gets at the file's bytes.
+enum class RequestContent : uint64_t {
+  kPath = 0,        // it opens the path
+  kBytes = 1,       // content_size bytes follow the request
+  kPassedFile = 2,  // it takes the open file passed as passed_file
+};
+
+// What a request asks: the file, and how its bytes come. The field of the
+// other kind of content is 0.
 struct ReadRequest {
   std::filesystem::path path;
-  std::optional<uint64_t> content_size;
+  RequestContent content = RequestContent::kPath;
+  uint64_t content_size = 0;
+  // What platform::receive_passed_file takes the file with.
+  uint64_t passed_file = 0;
 
   bool operator==(const ReadRequest&) const = default;
 };
@@ -52,7 +62,8 @@ std::string encode_reply(const FileReading& reading);
 uint64_t decode_header(std::string_view header, FrameKind kind);
 
 // The request of a request payload. Throws ValueError when malformed,
-// including content longer than kMaxPayload.
+// including content longer than kMaxPayload, an unknown kind of content,
+// and a field set that its kind does not use.
 ReadRequest decode_request(std::string_view payload);
 
 // The reading of a reply payload. Throws ValueError when malformed.

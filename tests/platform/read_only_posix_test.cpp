@@ -1,9 +1,13 @@
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "quorvane/errors.h"
@@ -64,6 +68,57 @@ TEST(OpenReadOnly, StatusAndBytesComeThroughTheOneHandle) {
   EXPECT_EQ(std::string(buffer, 4), "6789");
   EXPECT_EQ(file.read_at(10, buffer, sizeof buffer), 0u);
   EXPECT_THROW(ReadOnlyFile(dir.path() / "missing.txt"), FileNotFoundError);
+}
+
+// A descriptor passed from another process is taken over: its status and
+// bytes are those of the file it was opened on, and it is closed with the
+// object.
+TEST(OpenReadOnly, AnAdoptedDescriptorIsReadLikeAnOpenedFile) {
+  TempDir dir;
+  const fs::path path = dir.write("报告.txt", "0123456789");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const FileStatus expected = file_status(path);
+  fs::remove(path);
+  {
+    const std::unique_ptr<ReadOnlyFile> file = ReadOnlyFile::adopt(fd, path);
+    EXPECT_TRUE(file->is_regular());
+    EXPECT_EQ(file->native_handle(), fd);
+    EXPECT_EQ(file->path(), path);
+    EXPECT_EQ(file->status().size, 10);
+    EXPECT_EQ(file->status().modified_seconds, expected.modified_seconds);
+    EXPECT_EQ(file->status().modified_nanoseconds, expected.modified_nanoseconds);
+    char buffer[8];
+    ASSERT_EQ(file->read_at(6, buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+  }
+  errno = 0;
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+}
+
+TEST(OpenReadOnly, AdoptedPipesAndFoldersAreNoOrdinaryFiles) {
+  TempDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[1]);
+  EXPECT_FALSE(ReadOnlyFile::adopt(ends[0], "管道.pdf")->is_regular());
+  const fs::path folder = dir.mkdir("文件夹.docx");
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder_fd, 0);
+  const std::unique_ptr<ReadOnlyFile> adopted = ReadOnlyFile::adopt(folder_fd, folder);
+  EXPECT_FALSE(adopted->is_regular());
+  EXPECT_TRUE(adopted->status().is_directory);
+}
+
+TEST(OpenReadOnly, AdoptingWhatIsNoDescriptorFails) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  for (const int fd : {-1, ends[0]}) {
+    EXPECT_THROW(ReadOnlyFile::adopt(fd, "报告.pdf"), OSError) << fd;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <tlhelp32.h>
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -18,12 +19,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
+#include "quorvane/platform/child_process.h"
+#include "quorvane/platform/read_only_file.h"
 #include "quorvane/scanner/reader_protocol.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/parsers/package_builder.h"
@@ -126,12 +130,40 @@ TEST(ReaderProtocol, RoundTrips) {
   ASSERT_EQ(length, reply.size() - kFrameHeaderSize);
   EXPECT_EQ(decode_reply(std::string_view(reply).substr(kFrameHeaderSize)), reading);
 
-  for (const ReadRequest& request :
-       {ReadRequest{fs::path("/数据/报告 (终稿).pdf"), std::nullopt},
-        ReadRequest{fs::path("/数据/报告.docx"), uint64_t{12345}}, ReadRequest{fs::path("a"), 0}}) {
+  for (const ReadRequest& request : {
+           ReadRequest{fs::path("/数据/报告 (终稿).pdf")},
+           ReadRequest{fs::path("/数据/报告.docx"), RequestContent::kBytes, 12345, 0},
+           ReadRequest{fs::path("a"), RequestContent::kBytes, 0, 0},
+           ReadRequest{fs::path("/数据/大表.xlsx"), RequestContent::kPassedFile, 0, 7},
+           ReadRequest{fs::path("b.pptx"), RequestContent::kPassedFile, 0, UINT64_MAX},
+       }) {
     const std::string frame = encode_request(request);
+    EXPECT_EQ(
+        decode_header(std::string_view(frame).substr(0, kFrameHeaderSize), FrameKind::kRequest),
+        frame.size() - kFrameHeaderSize);
     EXPECT_EQ(decode_request(std::string_view(frame).substr(kFrameHeaderSize)), request);
   }
+}
+
+TEST(ReaderProtocol, RefusesRequestsThatDoNotHoldTogether) {
+  const fs::path path("/数据/报告.pdf");
+  const ReadRequest cases[] = {
+      {path, static_cast<RequestContent>(3), 0, 0},        // an unknown kind
+      {path, RequestContent::kPath, 10, 0},                // a size with no bytes
+      {path, RequestContent::kPath, 0, 5},                 // a file not passed
+      {path, RequestContent::kBytes, kMaxPayload + 1, 0},  // too many bytes
+      {path, RequestContent::kBytes, 10, 5},               // bytes and a file
+      {path, RequestContent::kPassedFile, 10, 5},          // a file and bytes
+  };
+  for (const ReadRequest& request : cases) {
+    const std::string payload = encode_request(request).substr(kFrameHeaderSize);
+    EXPECT_THROW(decode_request(payload), ValueError)
+        << static_cast<uint64_t>(request.content) << " " << request.content_size << " "
+        << request.passed_file;
+  }
+  const std::string good = encode_request(ReadRequest{path}).substr(kFrameHeaderSize);
+  EXPECT_THROW(decode_request(good.substr(0, good.size() - 1)), ValueError);
+  EXPECT_THROW(decode_request(good + "x"), ValueError);
 }
 
 TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
@@ -217,6 +249,97 @@ TEST(ReaderProcess, ReadsBytesItIsHanded) {
     EXPECT_EQ(reader.read(path, &source), expected) << path;
     EXPECT_EQ(read_isolated(path, default_reader_program(), {}, &source), expected) << path;
   }
+}
+
+// A file the scan opened but did not read ahead (a large one, or one past
+// the memory budget) is passed to the reader open: the reader reads what was
+// opened, whatever became of the path since.
+TEST(ReaderProcess, ReadsTheOpenFileItIsPassed) {
+  const struct {
+    const char* change;
+    void (*apply)(const fs::path& path);
+  } changes[] = {
+      {"removed", [](const fs::path& path) { fs::remove(path); }},
+      {"renamed", [](const fs::path& path) { fs::rename(path, path.string() + ".old"); }},
+      {"replaced",
+       [](const fs::path& path) {
+         fs::remove(path);
+         std::ofstream(path, std::ios::binary) << "not a document";
+       }},
+  };
+  ReaderProcess reader(default_reader_program());
+  for (const auto& change : changes) {
+    TempDir dir;
+    for (const fs::path& path : mixed_folder(dir)) {
+      const FileReading expected = read_and_summarize(path, parsers::parse_document);
+      const parsers::ByteSource source = parsers::ByteSource::open(path);
+      ASSERT_EQ(source.held_bytes(), nullptr);
+      const parsers::ByteSource again = parsers::ByteSource::open(path);
+      change.apply(path);
+      EXPECT_EQ(reader.read(path, &source), expected) << change.change << " " << path;
+      EXPECT_EQ(read_isolated(path, default_reader_program(), {}, &again), expected)
+          << change.change << " " << path;
+    }
+  }
+}
+
+// The reply of the reader `child` to `request`, read in full.
+FileReading ask(platform::ChildProcess& child, const ReadRequest& request) {
+  const auto deadline = platform::ChildProcess::Clock::now() + 60s;
+  EXPECT_TRUE(child.write_all(encode_request(request)));
+  std::string header(kFrameHeaderSize, '\0');
+  EXPECT_EQ(child.read_exact(header.data(), header.size(), deadline),
+            platform::ChildProcess::ReadStatus::kOk);
+  std::string payload(decode_header(header, FrameKind::kReply), '\0');
+  EXPECT_EQ(child.read_exact(payload.data(), payload.size(), deadline),
+            platform::ChildProcess::ReadStatus::kOk);
+  return decode_reply(payload);
+}
+
+#ifndef _WIN32
+// A handle passed to the reader is no more trusted than a path: one of a
+// folder or a pipe named like a document is refused as the path would be.
+TEST(ReaderProcess, APassedFolderOrPipeIsNoOrdinaryFile) {
+  TempDir dir;
+  const fs::path folder = dir.mkdir("文件夹.docx");
+  const fs::path pipe = dir.path() / "管道.pdf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  platform::ChildProcess child(default_reader_program(), {}, {});
+  for (const fs::path& path : {folder, pipe}) {
+    const FileReading expected = read_and_summarize(path, parsers::parse_document);
+    ASSERT_EQ(expected.parsed.issue, "文件可能损坏或格式异常（SpecialFileError）");
+    const platform::ReadOnlyFile file(path);
+    const std::optional<uint64_t> passed = child.pass_file(file);
+    ASSERT_TRUE(passed.has_value()) << path;
+    EXPECT_EQ(ask(child, ReadRequest{path, RequestContent::kPassedFile, 0, *passed}), expected)
+        << path;
+  }
+}
+#endif
+
+// A request that names a passed file which did not come, or not the one it
+// names, is read by its path: the reader never reads a file meant for another
+// request.
+TEST(ReaderProcess, ARequestForAFileNotPassedReadsThePath) {
+  TempDir dir;
+  const std::vector<fs::path> paths = mixed_folder(dir);
+  const fs::path& meant = paths[0];
+  const fs::path& named = paths[1];
+  const FileReading expected = read_and_summarize(named, parsers::parse_document);
+  ASSERT_NE(read_and_summarize(meant, parsers::parse_document), expected);
+  platform::ChildProcess child(default_reader_program(), {}, {});
+  // Nothing passed at all.
+  EXPECT_EQ(ask(child, ReadRequest{named, RequestContent::kPassedFile, 0, 1}), expected);
+  // A file passed, but the request names another.
+  const platform::ReadOnlyFile file(meant);
+  const std::optional<uint64_t> passed = child.pass_file(file);
+  ASSERT_TRUE(passed.has_value());
+  EXPECT_EQ(ask(child, ReadRequest{named, RequestContent::kPassedFile, 0, *passed + 1}), expected);
+  // The reader still takes the files that are passed after.
+  const std::optional<uint64_t> next = child.pass_file(file);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(ask(child, ReadRequest{meant, RequestContent::kPassedFile, 0, *next}),
+            read_and_summarize(meant, parsers::parse_document));
 }
 
 TEST(ReaderProcess, AScanGivesTheSameResultAsReadingInProcess) {
