@@ -180,15 +180,6 @@ struct ReadPipeline::State {
     }
   }
 
-  static void start_processor(const std::shared_ptr<State>& self) {
-    ++self->processors;
-    try {
-      self->starter([self] { process_loop(self); }).detach();
-    } catch (const std::system_error&) {
-      --self->processors;
-    }
-  }
-
   static void fetch_loop(const std::shared_ptr<State>& self) {
     std::unique_lock<std::mutex> lock(self->mutex);
     for (;;) {
@@ -223,8 +214,6 @@ struct ReadPipeline::State {
       if (self->stopping || index == SIZE_MAX) break;
       self->process_slot(lock, index);
     }
-    --self->processors;
-    self->exited.notify_all();
   }
 };
 
@@ -238,11 +227,12 @@ ReadPipeline::ReadPipeline(size_t count, Fetch fetch, Process process, const Pip
     State::start_fetcher(state_);
     if (state_->fetchers == before) break;
   }
-  for (size_t i = 0; i < std::min(shape.process_threads, count); ++i) {
-    const size_t before = state_->processors;
-    State::start_processor(state_);
-    if (state_->processors == before) break;
-  }
+  // Processing threads are joined, never left behind: each ends its reader
+  // process when it ends, and the pipeline is not done before they are.
+  const std::shared_ptr<State> state = state_;
+  state_->processors = platform::start_threads(
+      processors_, std::min(shape.process_threads, count), [state] { State::process_loop(state); },
+      starter);
 }
 
 ReadPipeline::~ReadPipeline() {
@@ -256,7 +246,9 @@ ReadPipeline::~ReadPipeline() {
   }
   state_->fetch_room.notify_all();
   state_->fetched.notify_all();
-  state_->exited.wait(lock, [&] { return state_->fetchers == 0 && state_->processors == 0; });
+  state_->exited.wait(lock, [&] { return state_->fetchers == 0; });
+  lock.unlock();
+  for (std::thread& thread : processors_) thread.join();
 }
 
 size_t ReadPipeline::default_process_threads() {

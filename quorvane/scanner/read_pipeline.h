@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "quorvane/platform/stuck_calls.h"
 #include "quorvane/platform/thread_starter.h"
@@ -78,6 +80,7 @@ class ReadPipeline {
  private:
   struct State;
   std::shared_ptr<State> state_;
+  std::vector<std::thread> processors_;
 };
 
 }  // namespace quorvane::scanner
