@@ -87,8 +87,10 @@ class StuckCalls {
           state->returned();
           return;
         }
+        // Moved, not copied: this thread keeps no share of the failure once
+        // the caller may be handling it.
         state->result = std::move(result);
-        state->failure = failure;
+        state->failure = std::move(failure);
         state->finished = true;
         state->done.notify_all();
       }).detach();
@@ -100,8 +102,13 @@ class StuckCalls {
       state->returned = leave();
       std::rethrow_exception(timeout_error(path));
     }
-    if (state->failure) std::rethrow_exception(state->failure);
-    return std::move(*state->result);
+    // Taken out of the shared state, which the thread may be the last to
+    // let go of.
+    const std::exception_ptr failure = std::move(state->failure);
+    std::optional<Result> result = std::move(state->result);
+    lock.unlock();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
   }
 
  private:

@@ -145,7 +145,10 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   // order.
   const fs::path program =
       options.reader_program.empty() ? default_reader_program() : options.reader_program;
-  const auto& files = walk.files;
+  // The fetching stage shares the listing: a fetch left waiting on the
+  // storage may still read it after this function has returned.
+  auto listing = std::make_shared<const WalkResult>(std::move(walk));
+  const auto& files = listing->files;
   const bool parse = options.parse_content;
   PipelineShape shape;
   shape.process_threads = ReadPipeline::default_process_threads();
@@ -153,14 +156,14 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::optional<ReadPipeline> pipeline;
   pipeline.emplace(
       files.size(),
-      [&walk, parse, folders = std::make_shared<FolderCache>()](size_t index,
-                                                                const Reserve& reserve) {
-        const fs::path path(walk.files[index]);
+      [listing, parse, folders = std::make_shared<FolderCache>()](size_t index,
+                                                                  const Reserve& reserve) {
+        const fs::path path(listing->files[index]);
         const bool read = parse && parsers::reads_content(path);
         // A file that is not read is described by what its listing said,
         // where the listing says it (Windows), without asking again.
         if (!read) {
-          if (std::optional<platform::FileStatus> listed = walk.listed_status(index)) {
+          if (std::optional<platform::FileStatus> listed = listing->listed_status(index)) {
             ScannedFile file;
             file.status = listed;
             return file;
@@ -217,7 +220,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
 
   // Every file is read: the stages and the walk's list are done with.
   pipeline.reset();
-  walk.files = {};
+  listing.reset();
   // A share that went away while it was read gave its later files access
   // errors: the scan ends as for a folder that cannot be found.
   checked_root(root, stuck, options.storage_timeout);
