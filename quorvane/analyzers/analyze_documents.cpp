@@ -111,7 +111,7 @@ std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInpu
   // every file, never their findings beside them.
   std::vector<GroupMarks> marks(inputs.size());
   {
-    const Groups duplicates = find_duplicate_groups(inputs);
+    const Groups duplicates = find_duplicate_groups(inputs, options.hash_bytes);
     for (size_t g = 0; g < duplicates.size(); ++g) {
       const size_t primary = choose_primary(duplicates[g], inputs);
       for (size_t i : duplicates[g]) {

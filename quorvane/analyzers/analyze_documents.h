@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "quorvane/analyzers/analysis_input.h"
+#include "quorvane/analyzers/duplicate_groups.h"
 
 namespace quorvane::analyzers {
 
 struct AnalysisOptions {
   // The analysis time as ISO-8601; empty means the current time.
   std::string now;
+  // Hashes the bytes of a file whose byte_digest is not given, for the
+  // duplicate search (see find_duplicate_groups).
+  ByteHasher hash_bytes = binary_hash;
 };
 
 // Returns one record per input, in input order, with use status, issues,

@@ -1,6 +1,7 @@
 #include "quorvane/scanner/scan_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -10,9 +11,11 @@
 #include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/planner/plan_knowledge_bases.h"
+#include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/platform/stuck_calls.h"
 #include "quorvane/scanner/classify.h"
+#include "quorvane/scanner/collision_digests.h"
 #include "quorvane/scanner/fetch_file.h"
 #include "quorvane/scanner/file_reading.h"
 #include "quorvane/scanner/folder_cache.h"
@@ -227,7 +230,15 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
 
   if (options.parse_content) {
     report(options, "正在查找重复资料和多个版本", total, total);
-    records = analyzers::analyze_documents(inputs, analyzers::AnalysisOptions{options.now});
+    const auto unreadable = digest_colliding_files(inputs, shape, stuck);
+    analyzers::AnalysisOptions analysis{options.now};
+    analysis.hash_bytes = [&unreadable](const fs::path& path) {
+      if (unreadable.count(path.native()) != 0) {
+        platform::throw_errno(EIO, path);  // its bytes could not be had: no byte signature
+      }
+      return analyzers::binary_hash(path);
+    };
+    records = analyzers::analyze_documents(inputs, analysis);
     report(options, "正在整理知识库建议", total, total);
     planner::PlanningResult planned = planner::plan_knowledge_bases(inputs, std::move(records));
     inputs = {};
