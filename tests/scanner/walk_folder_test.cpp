@@ -115,15 +115,17 @@ void expect_walks_equal_serial(const fs::path& root, const std::string& label) {
     size_t listings;
     platform::ThreadStarter starter;
   } shapes[] = {
-      {"caller alone", 1, platform::start_thread},
-      {"one helper", 2, platform::start_thread},
+      {"one helper", 1, platform::start_thread},
+      {"two helpers", 2, platform::start_thread},
       {"default pool", kListingsInFlight, platform::start_thread},
       {"every thread refused", kListingsInFlight, limited_starter(0)},
       {"two threads, then refused", kListingsInFlight, limited_starter(2)},
   };
   for (const Shape& shape : shapes) {
-    expect_same_walk(walk_folder(root, shape.listings, shape.starter), expected,
-                     label + ", " + shape.name);
+    WalkOptions options;
+    options.listings = shape.listings;
+    options.starter = shape.starter;
+    expect_same_walk(walk_folder(root, options), expected, label + ", " + shape.name);
   }
 }
 
