@@ -212,9 +212,11 @@ class Walk {
  private:
   void start_helpers(size_t count);
   void await(const std::shared_ptr<Folder>& folder);
-  void give_up(const std::shared_ptr<Folder>& folder);  // under the lock
-  void give_up_overdue();                               // under the lock
-  void stop_listing();                                  // under the lock
+  // Under the lock. Takes its own reference: it removes `folder` from the
+  // list of listings in flight, where callers find it.
+  void give_up(std::shared_ptr<Folder> folder);
+  void give_up_overdue();  // under the lock
+  void stop_listing();     // under the lock
   void replace_given_up();
   static void pass(Folder& folder, WalkResult& result, std::vector<std::shared_ptr<Folder>>& ahead);
   void stop();
@@ -234,7 +236,7 @@ void Walk::start_helpers(size_t count) {
       helpers_, count, [shared = shared_] { help(shared); }, starter_);
 }
 
-void Walk::give_up(const std::shared_ptr<Folder>& folder) {
+void Walk::give_up(std::shared_ptr<Folder> folder) {
   folder->given_up = true;
   folder->returned = stuck_.leave();
   std::erase(shared_->in_flight, folder);
