@@ -41,8 +41,8 @@ struct Folder {
   const fs::path path;
 
   // Guarded by the walk's mutex. Only a queued folder may be taken for
-  // listing. Once it is listed, the fields below belong to the caller's
-  // thread alone.
+  // listing; a listing given up on leaves its helper only `returned` to
+  // call.
   enum class State { kQueued, kListing, kListed };
   State state = State::kQueued;
   std::thread::id lister;          // the helper listing it
@@ -50,6 +50,8 @@ struct Folder {
   bool given_up = false;           // the listing ran out of time
   std::function<void()> returned;  // the lister calls it when given up on
 
+  // Set under the mutex as the folder becomes listed; from then on the
+  // caller's thread alone reads them.
   Listing listing;
   std::vector<std::shared_ptr<Folder>> children;  // its kept sub-folders
 };
@@ -212,9 +214,9 @@ class Walk {
  private:
   void start_helpers(size_t count);
   void await(const std::shared_ptr<Folder>& folder);
-  // Under the lock. Takes its own reference: it removes `folder` from the
-  // list of listings in flight, where callers find it.
-  void give_up(std::shared_ptr<Folder> folder);
+  // Gives up on the listing in flight the longest: its folder gets the
+  // timed-out error and its helper is left behind. Under the lock.
+  void give_up_oldest();
   void give_up_overdue();  // under the lock
   void stop_listing();     // under the lock
   void replace_given_up();
@@ -236,10 +238,11 @@ void Walk::start_helpers(size_t count) {
       helpers_, count, [shared = shared_] { help(shared); }, starter_);
 }
 
-void Walk::give_up(std::shared_ptr<Folder> folder) {
+void Walk::give_up_oldest() {
+  const std::shared_ptr<Folder> folder = std::move(shared_->in_flight.front());
+  shared_->in_flight.erase(shared_->in_flight.begin());
   folder->given_up = true;
   folder->returned = stuck_.leave();
-  std::erase(shared_->in_flight, folder);
   given_up_.push_back(folder->lister);
   folder->listing = Listing();
   folder->listing.error = timeout_message(folder->path);
@@ -250,14 +253,14 @@ void Walk::give_up_overdue() {
   const Clock::time_point now = Clock::now();
   while (!shared_->stopping && !shared_->in_flight.empty() &&
          now - shared_->in_flight.front()->started >= timeout_) {
-    give_up(shared_->in_flight.front());
+    give_up_oldest();
     if (stuck_.storage_gone()) stop_listing();
   }
 }
 
 void Walk::stop_listing() {
   shared_->stopping = true;
-  while (!shared_->in_flight.empty()) give_up(shared_->in_flight.front());
+  while (!shared_->in_flight.empty()) give_up_oldest();
   shared_->queue.clear();
   shared_->wanted.reset();
   shared_->queued.notify_all();

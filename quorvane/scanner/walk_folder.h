@@ -74,8 +74,12 @@ struct WalkOptions {
 // fresh helper takes its place. Once `stuck_calls` reports the storage
 // gone, nothing more is listed: listings in flight are given up on as well,
 // every folder not yet listed gets the timed-out error without a call, and
-// the walk returns at once. When no helper thread can be started at all,
-// the caller lists every folder on its own thread, without a time limit.
+// the walk returns at once; so one walk leaves fewer than
+// platform::kMaxStuckCalls + `listings` threads behind. When no helper
+// thread can be started at all (or none in place of those left behind),
+// the caller lists the remaining folders on its own thread, without a time
+// limit. Threads left behind hold only copies and shared state: they may
+// outlive the walk and report to `stuck_calls` when their call returns.
 // Memory grows with the tree, and no depth of folders exhausts a stack.
 WalkResult walk_folder(const std::filesystem::path& root, const WalkOptions& options = {});
 
