@@ -7,7 +7,7 @@
 // Without FOLDER, generates a tree of M folders (default 5,000), ten
 // sub-folders to a folder, holding N small files (default 50,000) spread
 // evenly, in a temporary folder. Then walks it R times (default 5) each way,
-// alternately: with one listing in flight (the caller's thread alone) and
+// alternately: with one listing in flight (one helper thread) and
 // with the default pool, checks that both give the same result, and prints
 // the median time of each and their ratio. Point FOLDER at a slow share (or
 // a mount that adds latency to every call) to see what the pool is for.
@@ -52,7 +52,9 @@ struct Timed {
 Timed timed_walk(const fs::path& root, size_t listings) {
   const auto start = std::chrono::steady_clock::now();
   Timed timed;
-  timed.walk = quorvane::scanner::walk_folder(root, listings);
+  quorvane::scanner::WalkOptions options;
+  options.listings = listings;
+  timed.walk = quorvane::scanner::walk_folder(root, options);
   timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return timed;
 }

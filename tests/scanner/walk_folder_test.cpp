@@ -2,20 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/stuck_calls.h"
 #include "quorvane/scanner/classify.h"
+#include "tests/support/slow_mount.h"
 #include "tests/support/system_features.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/watchdog.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -28,18 +38,37 @@ namespace quorvane::scanner {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::run_with_watchdog;
+using testing::SlowMount;
+using testing::SlowMountOptions;
 using testing::TempDir;
+
+constexpr std::chrono::seconds kLimit{120};
+
+// The message of the access error of a folder whose listing was given up on.
+std::string timeout_message(const fs::path& folder) {
+  try {
+    std::rethrow_exception(platform::timeout_error(folder));
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
 
 // The walk as one loop over one folder at a time, as it was before folders
 // were listed concurrently: the result the concurrent walk must equal. On
 // Windows it also reads each kept file's status, which the concurrent walk
-// must have taken from the listing.
-WalkResult serial_walk(const fs::path& root) {
+// must have taken from the listing. Folders named in `blocked` are not
+// listed: they get the error of a listing given up on.
+WalkResult serial_walk(const fs::path& root, const std::set<fs::path>& blocked = {}) {
   WalkResult result;
   std::vector<fs::path> pending{root};
   while (!pending.empty()) {
     const fs::path folder = pending.back();
     pending.pop_back();
+    if (blocked.count(folder.filename()) != 0) {
+      result.access_errors.push_back(timeout_message(folder));
+      continue;
+    }
     std::vector<platform::DirectoryEntry> entries;
     try {
       entries = platform::list_directory(folder);
@@ -115,15 +144,17 @@ void expect_walks_equal_serial(const fs::path& root, const std::string& label) {
     size_t listings;
     platform::ThreadStarter starter;
   } shapes[] = {
-      {"caller alone", 1, platform::start_thread},
-      {"one helper", 2, platform::start_thread},
+      {"one helper", 1, platform::start_thread},
+      {"two helpers", 2, platform::start_thread},
       {"default pool", kListingsInFlight, platform::start_thread},
       {"every thread refused", kListingsInFlight, limited_starter(0)},
       {"two threads, then refused", kListingsInFlight, limited_starter(2)},
   };
   for (const Shape& shape : shapes) {
-    expect_same_walk(walk_folder(root, shape.listings, shape.starter), expected,
-                     label + ", " + shape.name);
+    WalkOptions options;
+    options.listings = shape.listings;
+    options.starter = shape.starter;
+    expect_same_walk(walk_folder(root, options), expected, label + ", " + shape.name);
   }
 }
 
@@ -375,6 +406,127 @@ TEST(WalkFolder, DeepTreeEqualsTheSerialWalk) {
   EXPECT_GT(walk.files.size(), 10u);
   expect_walks_equal_serial(dir.path(), "deep tree");
   remove_tree(dir.path() / "d");
+}
+
+// Waits until every thread counted in `stuck` has come back from its call.
+void await_returned(const platform::StuckCalls& stuck) {
+  while (stuck.count() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Folders on a share that never answer their listing cost themselves alone:
+// each gets the timed-out error where the walk meets it, every other folder
+// gives what the serial walk gives, and the thread waiting in each is left
+// behind, counted, and reports back once its call returns.
+TEST(WalkFolder, FolderThatNeverAnswersCostsOnlyItself) {
+  TempDir source;
+  source.write("a.txt", "x");
+  source.write("甲/b.txt", "x");
+  source.write("甲/乙/c.txt", "x");
+  source.write("甲/乙/卡住/d.txt", "x");
+  source.write("甲/乙/卡住/更深/e.txt", "x");
+  source.write("甲/乙/f.txt", "x");
+  source.write("甲/乙/后/g.txt", "x");
+  source.write("甲/丙/h.txt", "x");
+  source.write("甲/丙/.git/i.txt", "x");
+  for (int i = 0; i < 24; ++i) source.write("宽/" + std::to_string(i) + "/j.txt", "x");
+  source.write("丁/k.txt", "x");
+  source.write("卡住/l.txt", "x");
+  SlowMountOptions mount_options;
+  mount_options.blocked = {"卡住"};
+  auto mount = std::make_unique<SlowMount>(source.path(), mount_options);
+  if (!mount->available()) GTEST_SKIP() << mount->reason();
+  const std::set<fs::path> blocked{fs::path("卡住")};
+  struct Case {
+    const char* name;
+    fs::path root;
+    size_t listings;
+  } cases[] = {
+      {"blocked folders inside, one helper", mount->root(), 1},
+      {"blocked folders inside, default pool", mount->root(), kListingsInFlight},
+      {"blocked root", mount->root() / "卡住", kListingsInFlight},
+  };
+  std::vector<platform::StuckCalls> counts;
+  run_with_watchdog(kLimit, [&] {
+    for (const Case& c : cases) {
+      WalkOptions options;
+      options.listings = c.listings;
+      // Long enough that no listing that answers runs out of time on a
+      // busy machine.
+      options.listing_timeout = std::chrono::seconds(2);
+      const WalkResult walk = walk_folder(c.root, options);
+      const WalkResult expected = serial_walk(c.root, blocked);
+      expect_same_walk(walk, expected, c.name);
+      EXPECT_EQ(options.stuck_calls.count(), expected.access_errors.size()) << c.name;
+      counts.push_back(options.stuck_calls);
+    }
+    EXPECT_EQ(serial_walk(mount->root(), blocked).access_errors.size(), 2u);
+    // Taking the share down ends the calls left waiting.
+    mount.reset();
+    for (const platform::StuckCalls& stuck : counts) await_returned(stuck);
+  });
+}
+
+// When more folders never answer than threads may be left waiting, the walk
+// stops listing: it returns with the storage taken to be gone, the number of
+// threads left behind bounded, and a timed-out error for each folder it did
+// not list, all in walk order.
+TEST(WalkFolder, StopsListingOnceTheStorageIsGone) {
+  TempDir source;
+  constexpr int kBlocked = 3 * static_cast<int>(platform::kMaxStuckCalls);
+  for (int i = 0; i < kBlocked; ++i) {
+    source.write("p" + std::to_string(i) + "/f.txt", "x");
+    source.write("p" + std::to_string(i) + "/卡住/g.txt", "x");
+  }
+  SlowMountOptions mount_options;
+  mount_options.blocked = {"卡住"};
+  auto mount = std::make_unique<SlowMount>(source.path(), mount_options);
+  if (!mount->available()) GTEST_SKIP() << mount->reason();
+  WalkOptions options;
+  options.listing_timeout = std::chrono::milliseconds(500);
+  run_with_watchdog(kLimit, [&] {
+    const WalkResult walk = walk_folder(mount->root(), options);
+    EXPECT_TRUE(options.stuck_calls.storage_gone());
+    EXPECT_LE(options.stuck_calls.count(), platform::kMaxStuckCalls + kListingsInFlight);
+
+    // The folders listed give what the serial walk gives, in its order;
+    // every other folder gives its timed-out error alone.
+    const WalkResult full = serial_walk(mount->root(), {fs::path("卡住")});
+    std::set<std::string> timeouts;
+    for (const fs::path& folder : fs::directory_iterator(source.path())) {
+      const fs::path mounted = mount->root() / folder.filename();
+      timeouts.insert(timeout_message(mounted));
+      timeouts.insert(timeout_message(mounted / "卡住"));
+    }
+    for (const std::string& error : walk.access_errors) {
+      EXPECT_EQ(timeouts.count(error), 1u) << error;
+    }
+    EXPECT_LT(walk.files.size(), full.files.size());
+    EXPECT_TRUE(std::includes(full.files.begin(), full.files.end(), walk.files.begin(),
+                              walk.files.end(),
+                              [&full](const auto& a, const auto& b) {
+                                return std::find(full.files.begin(), full.files.end(), a) <
+                                       std::find(full.files.begin(), full.files.end(), b);
+                              }))
+        << "the files are not those of the serial walk in its order";
+    EXPECT_GE(walk.access_errors.size(), platform::kMaxStuckCalls);
+
+    mount.reset();
+    await_returned(options.stuck_calls);
+  });
+}
+
+// A walk handed storage already taken to be gone lists nothing: the root
+// gets the timed-out error, without a call.
+TEST(WalkFolder, StorageAlreadyGoneListsNothing) {
+  TempDir dir;
+  dir.write("a.txt", "x");
+  WalkOptions options;
+  std::vector<std::function<void()>> left;
+  while (!options.stuck_calls.storage_gone()) left.push_back(options.stuck_calls.leave());
+  const WalkResult walk = walk_folder(dir.path(), options);
+  EXPECT_TRUE(walk.files.empty());
+  EXPECT_EQ(walk.access_errors, std::vector<std::string>{timeout_message(dir.path())});
+  for (const auto& returned : left) returned();
 }
 
 }  // namespace
