@@ -125,7 +125,11 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   // scan.
   platform::StuckCalls stuck;
   const fs::path root = checked_root(folder, stuck, options.storage_timeout);
-  WalkResult walk = walk_folder(root);
+  WalkOptions walking;
+  walking.listing_timeout = options.storage_timeout;
+  walking.stuck_calls = stuck;
+  WalkResult walk = walk_folder(root, walking);
+  if (stuck.storage_gone()) throw_root_missing(root);
 
   ScanResult result;
   result.root = root;

@@ -251,7 +251,7 @@ void Walk::give_up_oldest() {
 
 void Walk::give_up_overdue() {
   const Clock::time_point now = Clock::now();
-  while (!shared_->stopping && !shared_->in_flight.empty() &&
+  while (timeout_.count() > 0 && !shared_->stopping && !shared_->in_flight.empty() &&
          now - shared_->in_flight.front()->started >= timeout_) {
     give_up_oldest();
     if (stuck_.storage_gone()) stop_listing();
@@ -309,7 +309,7 @@ void Walk::await(const std::shared_ptr<Folder>& folder) {
       shared_->wanted = folder;
       shared_->queued.notify_one();
     }
-    if (shared_->in_flight.empty()) {
+    if (shared_->in_flight.empty() || timeout_.count() == 0) {
       shared_->listings.wait(lock);
     } else {
       shared_->listings.wait_until(lock, shared_->in_flight.front()->started + timeout_);

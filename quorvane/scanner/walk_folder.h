@@ -49,7 +49,8 @@ inline constexpr std::chrono::milliseconds kListingTimeout{120'000};
 struct WalkOptions {
   // Folders listed at once, each on a helper thread of its own.
   size_t listings = kListingsInFlight;
-  // How long a listing may take before its folder is given up on.
+  // How long a listing may take before its folder is given up on; zero
+  // waits without limit.
   std::chrono::milliseconds listing_timeout = kListingTimeout;
   // Where the threads left waiting in listings are counted. A copy shares
   // the count, so a caller that passes its own sees the walk's threads and

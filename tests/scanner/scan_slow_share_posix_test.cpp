@@ -88,23 +88,28 @@ TEST(ScanSlowShare, EachFileIsOpenedOnceAndReadInOneRequest) {
   });
 }
 
-TEST(ScanSlowShare, AFileWhoseOpenNeverAnswersCostsOnlyItself) {
+TEST(ScanSlowShare, AFileAndAFolderThatNeverAnswerCostOnlyThemselves) {
   TempDir source;
   write_folder(source, 2, 3);
   source.write("部门1/卡住.docx", "never read");
+  source.write("部门0/停滞/深处.txt", "never listed");
   testing::SlowMountOptions slow;
-  slow.blocked = {"卡住.docx"};
+  slow.blocked = {"卡住.docx", "停滞"};
   SlowMount mount(source.path(), slow);
   if (!mount.available()) GTEST_SKIP() << mount.reason();
   run_with_watchdog(kLimit, [&] {
     const ScanResult shared =
-        scan_folder(mount.root(), options_with_timeout(std::chrono::milliseconds(300)));
-    ASSERT_EQ(shared.access_errors.size(), 1u);
-    EXPECT_NE(shared.access_errors[0].find("卡住.docx"), std::string::npos);
-    EXPECT_NE(shared.access_errors[0].find("timed out"), std::string::npos)
-        << shared.access_errors[0];
+        scan_folder(mount.root(), options_with_timeout(std::chrono::milliseconds(2000)));
+    // The folder is met in the walk, the file in the reading after it.
+    ASSERT_EQ(shared.access_errors.size(), 2u);
+    EXPECT_NE(shared.access_errors[0].find("停滞"), std::string::npos);
+    EXPECT_NE(shared.access_errors[1].find("卡住.docx"), std::string::npos);
+    for (const std::string& error : shared.access_errors) {
+      EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+    }
 
     fs::remove(source.path() / "部门1/卡住.docx");
+    fs::remove_all(source.path() / "部门0/停滞");
     ScanResult local = scan_folder(source.path(), options_with_timeout({}));
     local.root = shared.root;
     EXPECT_EQ(shared.records, local.records);
