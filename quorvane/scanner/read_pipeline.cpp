@@ -62,6 +62,18 @@ struct ReadPipeline::State {
   bool stopping = false;
   size_t fetchers = 0;    // fetching threads, not counting those left behind
   size_t processors = 0;  // processing threads
+  // Threads waiting for work, and the index the consumer waits for: a
+  // change wakes a thread only when one waits for it, since on a fast disk
+  // needless wake-ups cost more than the reading.
+  size_t idle_fetchers = 0;
+  size_t fetching = 0;  // fetches under way
+  // A moving average of how long fetches take, in microseconds. Storage
+  // that answers in well under a millisecond (a local disk) gains nothing
+  // from many fetches at once and pays for them in thread switches, so
+  // then only a few run at once; slower storage gets the full depth.
+  int64_t fetch_micros = 10000;
+  size_t idle_processors = 0;
+  size_t consumer_waits_for = SIZE_MAX;
   // Fetches given up on, by index: what their thread calls when it returns.
   std::unordered_map<size_t, std::function<void()>> left_behind;
 
@@ -70,7 +82,20 @@ struct ReadPipeline::State {
   // True when one more file may be fetched: it lies within the window and
   // the held bytes leave room.
   bool may_fetch() const {
-    return next_fetch < consumed + slots.size() && held < shape.byte_budget;
+    return next_fetch < consumed + slots.size() && held < shape.byte_budget && fetching < depth();
+  }
+
+  // How many fetches may be under way, by how fast the storage answers.
+  size_t depth() const {
+    constexpr int64_t kFastMicros = 1000;
+    constexpr size_t kFastDepth = 4;
+    return fetch_micros < kFastMicros ? std::min(kFastDepth, shape.fetch_threads)
+                                      : std::max<size_t>(1, shape.fetch_threads);
+  }
+
+  // Wakes a fetching thread when one waits and there is work for it.
+  void wake_fetcher() {
+    if (idle_fetchers > 0 && next_fetch < count && may_fetch()) fetch_room.notify_one();
   }
 
   bool reserve(size_t index, uint64_t size) {
@@ -101,8 +126,9 @@ struct ReadPipeline::State {
     s.failure = nullptr;
     s.reserved = 0;
     s.fetch_started = Clock::now();
+    ++self->fetching;
     // The consumer waiting for this file learns when its time began.
-    if (index == self->consumed) self->done.notify_one();
+    if (index == self->consumer_waits_for) self->done.notify_one();
     lock.unlock();
     ScannedFile file;
     std::exception_ptr failure;
@@ -119,12 +145,16 @@ struct ReadPipeline::State {
       self->left_behind.erase(left);
       return false;
     }
+    --self->fetching;
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.fetch_started);
+    self->fetch_micros += (took.count() - self->fetch_micros) / 8;
     s.file = std::move(file);
     s.failure = failure;
     s.stage = Stage::kFetched;
-    self->fetched.notify_one();
+    if (self->idle_processors > 0) self->fetched.notify_one();
     // The consumer processes here itself when no processing thread runs.
-    if (self->processors == 0) self->done.notify_one();
+    if (self->processors == 0 && index == self->consumer_waits_for) self->done.notify_one();
     return true;
   }
 
@@ -144,12 +174,12 @@ struct ReadPipeline::State {
     file.content.reset();
     lock.lock();
     held -= s.reserved;
-    if (s.reserved != 0) fetch_room.notify_one();
+    if (s.reserved != 0) wake_fetcher();
     s.reserved = 0;
     s.file = std::move(file);
     s.failure = failure;
     s.stage = Stage::kDone;
-    done.notify_one();
+    if (index == consumer_waits_for) done.notify_one();
   }
 
   // Gives up on the fetch of `index`, which has run past its time: the
@@ -165,8 +195,9 @@ struct ReadPipeline::State {
     s.reserved = 0;
     self->left_behind.emplace(index, self->stuck.leave());
     --self->fetchers;
+    --self->fetching;
     self->exited.notify_all();
-    self->fetch_room.notify_one();
+    self->wake_fetcher();
     if (!self->stopping && !self->stuck.storage_gone()) start_fetcher(self);
   }
 
@@ -186,15 +217,17 @@ struct ReadPipeline::State {
       // A new file is started only within the window and while the held
       // bytes leave room; the files already held are ahead of it, so
       // processing them makes room.
+      ++self->idle_fetchers;
       self->fetch_room.wait(lock, [&] {
         return self->stopping || self->next_fetch >= self->count || self->may_fetch();
       });
+      --self->idle_fetchers;
       if (self->stopping || self->next_fetch >= self->count) break;
       const size_t index = self->next_fetch++;
       // Wakes one more fetching thread while there is room, so that the
       // depth builds up one thread at a time instead of every change
       // waking all.
-      if (self->next_fetch < self->count && self->may_fetch()) self->fetch_room.notify_one();
+      self->wake_fetcher();
       // A thread left behind is no longer counted; it ends here.
       if (!fetch_slot(self, lock, index)) return;
     }
@@ -206,11 +239,13 @@ struct ReadPipeline::State {
     std::unique_lock<std::mutex> lock(self->mutex);
     for (;;) {
       size_t index = SIZE_MAX;
+      ++self->idle_processors;
       self->fetched.wait(lock, [&] {
         if (self->stopping) return true;
         index = self->next_to_process();
         return index != SIZE_MAX || self->consumed >= self->count;
       });
+      --self->idle_processors;
       if (self->stopping || index == SIZE_MAX) break;
       self->process_slot(lock, index);
     }
@@ -279,10 +314,14 @@ ScannedFile ReadPipeline::take(size_t index) {
         State::give_up(state_, index);
         continue;
       }
+      st.consumer_waits_for = index;
       st.done.wait_until(lock, deadline);
+      st.consumer_waits_for = SIZE_MAX;
       continue;
     }
+    st.consumer_waits_for = index;
     st.done.wait(lock);
+    st.consumer_waits_for = SIZE_MAX;
   }
   ScannedFile file = std::move(s.file);
   const std::exception_ptr failure = s.failure;
@@ -290,7 +329,7 @@ ScannedFile ReadPipeline::take(size_t index) {
   s.stage = Stage::kWaiting;
   s.failure = nullptr;
   st.consumed = index + 1;
-  st.fetch_room.notify_one();
+  st.wake_fetcher();
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
   return file;
