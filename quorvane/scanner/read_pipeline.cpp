@@ -93,9 +93,17 @@ struct ReadPipeline::State {
                                       : std::max<size_t>(1, shape.fetch_threads);
   }
 
-  // Wakes a fetching thread when one waits and there is work for it.
+  // Wakes a fetching thread when one waits and there is work for it: room
+  // for a batch of files, so that while the window is nearly full the
+  // threads are not woken for one file each. The consumer's next file is
+  // always within such a batch when it has not been started.
   void wake_fetcher() {
-    if (idle_fetchers > 0 && next_fetch < count && may_fetch()) fetch_room.notify_one();
+    constexpr size_t kWakeBatch = 16;
+    const size_t room = consumed + slots.size() - next_fetch;
+    if (idle_fetchers > 0 && next_fetch < count && may_fetch() &&
+        room >= std::min(kWakeBatch, slots.size())) {
+      fetch_room.notify_one();
+    }
   }
 
   bool reserve(size_t index, uint64_t size) {
