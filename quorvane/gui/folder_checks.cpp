@@ -35,6 +35,7 @@ void FolderChecks::start(const fs::path& path) {
     if (state->newest == ticket) {
       state->answer = FolderAnswer{path, std::move(folder)};
       state->newest = 0;
+      state->answered.notify_all();
     }
   });
   if (!started) {
@@ -51,6 +52,11 @@ void FolderChecks::forget() {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->newest = 0;
   state_->answer.reset();
+}
+
+bool FolderChecks::wait_for_answer(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->answered.wait_for(lock, limit, [&] { return state_->answer.has_value(); });
 }
 
 std::optional<FolderAnswer> FolderChecks::take_answer() {

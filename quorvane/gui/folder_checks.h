@@ -17,6 +17,8 @@
 #ifndef QUORVANE_GUI_FOLDER_CHECKS_H_
 #define QUORVANE_GUI_FOLDER_CHECKS_H_
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +50,9 @@ class FolderChecks {
   void forget();
   // The newest check's answer once it has arrived, handed out once.
   std::optional<FolderAnswer> take_answer();
+  // Waits up to `limit` for the newest check's answer to arrive; true when
+  // it has (it is then taken with take_answer()).
+  bool wait_for_answer(std::chrono::milliseconds limit);
   // The checks whose thread is still inside the file system, stale included.
   size_t unanswered() const { return tasks_.running(); }
 
@@ -58,6 +63,7 @@ class FolderChecks {
     uint64_t newest = 0;                                // 0: no answer wanted
     std::map<uint64_t, std::filesystem::path> waiting;  // ticket -> path being checked
     std::optional<FolderAnswer> answer;                 // the newest's, not yet taken
+    std::condition_variable answered;
   };
 
   FolderCheck check_;

@@ -5,6 +5,7 @@
 #include "quorvane/gui/quorvane_app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -396,6 +397,11 @@ void QuorvaneApp::set_selected_folder(const std::string& selected) {
     return;
   }
   folder_checks_.start(platform::utf8_to_path(selected));
+  // A folder on a disk that answers at once is taken at once, as if it were
+  // checked here; one that does not is taken by the message pump whenever
+  // its answer comes, and the window goes on meanwhile.
+  constexpr std::chrono::milliseconds kQuickAnswer{1000};
+  if (folder_checks_.wait_for_answer(kQuickAnswer)) _take_folder_answer();
 }
 
 void QuorvaneApp::_take_folder_answer() {
