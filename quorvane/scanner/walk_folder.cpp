@@ -361,6 +361,12 @@ void Walk::stop() {
 
 WalkResult Walk::run(const fs::path& root) {
   WalkResult result;
+  // Storage already taken to be gone is not asked anything: the root gets
+  // the timed-out error without a call.
+  if (stuck_.storage_gone()) {
+    result.access_errors.push_back(timeout_message(root));
+    return result;
+  }
   // The folders still to pass, the next on top: an explicit stack, so that
   // folders nested thousands of levels deep cannot exhaust the call stack.
   std::vector<std::shared_ptr<Folder>> ahead{std::make_shared<Folder>(root)};
