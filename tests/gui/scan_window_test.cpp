@@ -51,12 +51,36 @@ class HeldJob {
   }
   int runs() const { return runs_.load(); }
 
+  // Makes the job wait for `let_put` before it puts its first messages.
+  void hold_puts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    puts_held_ = true;
+  }
+  void let_put() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    puts_held_ = false;
+    changed_.notify_all();
+  }
+
+  // Blocks, without handling any window event, until the job has put
+  // every message it was given to put before being released.
+  void wait_until_put() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return put_; });
+  }
+
   ScanJob job() {
     return [this](const fs::path& source, const std::string& company, MessageQueue& messages) {
       ++runs_;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !puts_held_; });
+      }
       for (const ScanMessage& message : before_) messages.put(message);
       {
         std::unique_lock<std::mutex> lock(mutex_);
+        put_ = true;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
       }
       then_(source, company, messages);
@@ -69,6 +93,8 @@ class HeldJob {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool released_ = false;
+  bool put_ = false;
+  bool puts_held_ = false;
   std::atomic<int> runs_{0};
 };
 
@@ -298,13 +324,19 @@ TEST(ScanWindow, ManyProgressReportsReachTheWindowAsFewWithTheLastOneShown) {
   tk(interp, {"trace", "add", "variable", QuorvaneApp::kStatusVariable, "write",
               "::quorvane_test_count_status"});
   window.select(dir.path());
+  held.hold_puts();
   testing::click(interp, QuorvaneApp::kStartButton);
+  // All reports are put while the window handles no event; they must
+  // then reach it as one or two writes.
+  status_writes = 0;
+  held.let_put();
+  held.wait_until_put();
 
   ASSERT_TRUE(pump_until(
       [&] { return window.var(QuorvaneApp::kStatusVariable) == "正在查找重复资料和多个版本"; }));
   EXPECT_EQ(window.var(QuorvaneApp::kProgressPercentVariable), "85%");
   EXPECT_EQ(option_of(interp, QuorvaneApp::kProgress, "-value"), "85");
-  EXPECT_LT(status_writes, 50) << "progress was not coalesced";
+  EXPECT_LE(status_writes, 2) << "progress was not coalesced";
   held.release();
   ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   tk(interp, {"trace", "remove", "variable", QuorvaneApp::kStatusVariable, "write",
