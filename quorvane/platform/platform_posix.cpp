@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -95,6 +96,44 @@ double now_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+namespace {
+
+// Sets up `attributes` and `actions` so that a spawned program does not take
+// over this process's settings: every signal with its default action and
+// none blocked (this process ignores SIGPIPE once it has started reader
+// processes, and ignored signals stay ignored across exec), and only
+// descriptors 0, 1 and 2 inherited where the system offers a way to say so
+// (libraries may open descriptors without close-on-exec). False when the
+// settings could not be made.
+bool prepare_clean_start(posix_spawnattr_t& attributes, posix_spawn_file_actions_t& actions) {
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  int flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (::posix_spawnattr_setsigdefault(&attributes, &all) != 0 ||
+      ::posix_spawnattr_setsigmask(&attributes, &none) != 0) {
+    return false;
+  }
+#if defined(__APPLE__)
+  flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+  for (int fd = 0; fd <= 2; ++fd) {
+    // Naming a descriptor that is not open would make the spawn fail.
+    if (::fcntl(fd, F_GETFD) != -1 && ::posix_spawn_file_actions_addinherit_np(&actions, fd) != 0) {
+      return false;
+    }
+  }
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  if (::posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0) return false;
+#else
+  // No portable way to close the rest; the opener inherits them.
+  static_cast<void>(actions);
+#endif
+  return ::posix_spawnattr_setflags(&attributes, static_cast<short>(flags)) == 0;
+}
+
+}  // namespace
+
 bool open_with_default_application(const fs::path& path) {
 #if defined(__APPLE__)
   const char* opener = "open";
@@ -104,8 +143,19 @@ bool open_with_default_application(const fs::path& path) {
   // The path is passed as one argument vector entry, never through a shell.
   std::string target = path.native();
   char* argv[] = {const_cast<char*>(opener), target.data(), nullptr};
+  posix_spawnattr_t attributes;
+  if (::posix_spawnattr_init(&attributes) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) {
+    ::posix_spawnattr_destroy(&attributes);
+    return false;
+  }
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
+  const bool started = prepare_clean_start(attributes, actions) &&
+                       ::posix_spawnp(&pid, opener, &actions, &attributes, argv, environ) == 0;
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  if (!started) return false;
   // The caller does not wait for the opener; a thread of its own does, so the
   // ended opener does not stay behind as a zombie process for the life of the
   // program. When no thread can be started the opener stays unreaped; the
