@@ -9,9 +9,14 @@
 //   floor: reading every byte of every file once and SHA-256-hashing it;
 //   scan:  scan_folder over the folder (walk, reading, analysis, planning).
 // and prints files/s, MB/s and peak memory for each, and the ratio. The scan
-// runs R times (default 5) each way, alternately: reading every file in this
-// process, and reading documents in reader processes as the program does;
-// the median of the second is the one reported.
+// runs R times (default 5) each of three ways, in turn: reading every file
+// in this process; reading documents in reader processes the scan starts
+// (as a program's first scan does), the one reported as the scan; and in
+// reader processes started and ready before the scan (as the window
+// program's later scans do).
+//
+//   bench_scan [--files N] --generate-documents FOLDER
+// writes a folder of mostly Word, PDF, spreadsheet and presentation files.
 
 #include <openssl/evp.h>
 #include <sys/resource.h>
@@ -25,9 +30,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "quorvane/parsers/parse_document.h"
+#include "quorvane/scanner/reader_pool.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/support/pdf_writer.h"
 
@@ -55,35 +63,123 @@ void write_file(const fs::path& path, const std::string& data) {
       .write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-void write_docx(const fs::path& path, const std::vector<std::string>& paragraphs) {
-  std::string body;
-  for (const std::string& p : paragraphs) body += "<w:p><w:r><w:t>" + p + "</w:t></w:r></w:p>";
-  const std::string document =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-      body + "</w:body></w:document>";
-  const std::string rels =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-      "Id=\"rId1\" "
-      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-      "officeDocument\" Target=\"word/document.xml\"/></Relationships>";
-  const std::string types =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-      "Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+// Writes a ZIP package of `members` (name, content).
+void write_package(const fs::path& path,
+                   const std::vector<std::pair<std::string, std::string>>& members) {
   fs::create_directories(path.parent_path());
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) return;
-  for (const auto& [name, data] :
-       {std::pair<const char*, const std::string*>{"[Content_Types].xml", &types},
-        {"_rels/.rels", &rels},
-        {"word/document.xml", &document}}) {
-    zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
-    zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+  for (const auto& [name, data] : members) {
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
   }
   zip_close(archive);
+}
+
+const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+std::string relationships(const std::string& type, const std::string& target) {
+  return std::string(kXmlHead) +
+         "<Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+         "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/" +
+         type + "\" Target=\"" + target + "\"/></Relationships>";
+}
+
+std::string content_types() {
+  return std::string(kXmlHead) +
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+         "Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+}
+
+void write_docx(const fs::path& path, const std::vector<std::string>& paragraphs) {
+  std::string body;
+  for (const std::string& p : paragraphs) body += "<w:p><w:r><w:t>" + p + "</w:t></w:r></w:p>";
+  write_package(
+      path, {{"[Content_Types].xml", content_types()},
+             {"_rels/.rels", relationships("officeDocument", "word/document.xml")},
+             {"word/document.xml", std::string(kXmlHead) +
+                                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                                       "wordprocessingml/2006/main\"><w:body>" +
+                                       body + "</w:body></w:document>"}});
+}
+
+void write_xlsx(const fs::path& path, const std::vector<std::string>& cells) {
+  std::string rows;
+  for (size_t r = 0; r < cells.size(); ++r) {
+    rows += "<row r=\"" + std::to_string(r + 1) + "\"><c r=\"A" + std::to_string(r + 1) +
+            "\" t=\"inlineStr\"><is><t>" + cells[r] + "</t></is></c><c r=\"B" +
+            std::to_string(r + 1) + "\"><v>" + std::to_string(r * 37 % 1000) + "</v></c></row>";
+  }
+  const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  write_package(
+      path,
+      {{"[Content_Types].xml", content_types()},
+       {"_rels/.rels", relationships("officeDocument", "xl/workbook.xml")},
+       {"xl/workbook.xml", std::string(kXmlHead) + "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" +
+                               rel +
+                               "\"><sheets><sheet name=\"表一\" sheetId=\"1\" "
+                               "r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels", relationships("worksheet", "worksheets/sheet1.xml")},
+       {"xl/worksheets/sheet1.xml", std::string(kXmlHead) + "<worksheet xmlns=\"" + ns +
+                                        "\"><sheetData>" + rows + "</sheetData></worksheet>"}});
+}
+
+void write_pptx(const fs::path& path, const std::vector<std::string>& texts) {
+  const std::string p = "http://schemas.openxmlformats.org/presentationml/2006/main";
+  const std::string a = "http://schemas.openxmlformats.org/drawingml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  std::string shapes;
+  for (const std::string& text : texts) {
+    shapes += "<p:sp><p:txBody><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></p:txBody></p:sp>";
+  }
+  write_package(
+      path, {{"[Content_Types].xml", content_types()},
+             {"_rels/.rels", relationships("officeDocument", "ppt/presentation.xml")},
+             {"ppt/presentation.xml", std::string(kXmlHead) + "<p:presentation xmlns:p=\"" + p +
+                                          "\" xmlns:r=\"" + rel +
+                                          "\"><p:sldIdLst><p:sldId id=\"256\" "
+                                          "r:id=\"rId1\"/></p:sldIdLst></p:presentation>"},
+             {"ppt/_rels/presentation.xml.rels", relationships("slide", "slides/slide1.xml")},
+             {"ppt/slides/slide1.xml", std::string(kXmlHead) + "<p:sld xmlns:p=\"" + p +
+                                           "\" xmlns:a=\"" + a + "\"><p:cSld><p:spTree>" + shapes +
+                                           "</p:spTree></p:cSld></p:sld>"}});
+}
+
+// A folder of mostly documents read through a library, as an office keeps
+// them: Word 35 %, PDF 25 %, spreadsheets 20 %, presentations 15 %, plain
+// text 5 %.
+void generate_documents(const fs::path& root, int count) {
+  std::mt19937 rng(7);
+  const char* folders[] = {"销售部/客户合同", "人事/制度", "财务/2024", "产品资料", "项目/归档"};
+  for (int i = 0; i < count; ++i) {
+    const fs::path folder = root / folders[i % 5] / ("批次" + std::to_string(i / 200));
+    const std::string stem = "文档" + std::to_string(i);
+    const int kind = i % 20;
+    std::vector<std::string> parts;
+    for (int k = 0; k < 10 + static_cast<int>(rng() % 40); ++k) parts.push_back(sentence(rng, 10));
+    if (kind < 7) {
+      write_docx(folder / (stem + ".docx"), parts);
+    } else if (kind < 12) {
+      std::vector<std::string> pages;
+      for (int k = 0; k < 1 + static_cast<int>(rng() % 8); ++k) {
+        pages.push_back("Contract review page " + std::to_string(k) +
+                        " with payment terms, delivery schedule and quality clauses");
+      }
+      write_file(folder / (stem + ".pdf"), quorvane::testing::make_pdf(pages));
+    } else if (kind < 16) {
+      write_xlsx(folder / (stem + ".xlsx"), parts);
+    } else if (kind < 19) {
+      write_pptx(folder / (stem + ".pptx"), parts);
+    } else {
+      std::string text;
+      for (const std::string& part : parts) text += part;
+      write_file(folder / (stem + ".txt"), text);
+    }
+  }
 }
 
 void generate(const fs::path& root, int count) {
@@ -192,6 +288,9 @@ int main(int argc, char** argv) {
       // Only writes the generated folder, for timing other commands on it.
       generate(argv[++i], count);
       return 0;
+    } else if (arg == "--generate-documents" && i + 1 < argc) {
+      generate_documents(argv[++i], count);
+      return 0;
     } else {
       folder = arg;
     }
@@ -219,18 +318,35 @@ int main(int argc, char** argv) {
   isolated.reader_program = QUORVANE_READER_PROGRAM;
   std::vector<double> in_process_times;
   std::vector<double> isolated_times;
+  std::vector<double> ready_times;
   quorvane::scanner::ScanResult result;
   for (int round = 0; round < rounds; ++round) {
     t0 = clock::now();
     quorvane::scanner::scan_folder(folder, in_process);
     in_process_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    // Readers started by the scan itself, as for the first scan of a
+    // program.
     t0 = clock::now();
     result = quorvane::scanner::scan_folder(folder, isolated);
     isolated_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    // Readers started before the scan and ready, as the window program has
+    // them for every scan after its first.
+    quorvane::scanner::ScanOptions ready = isolated;
+    ready.readers = std::make_shared<quorvane::scanner::ReaderPool>(
+        QUORVANE_READER_PROGRAM, quorvane::scanner::ReaderBudgets{},
+        quorvane::scanner::ReaderPool::default_readers());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    t0 = clock::now();
+    quorvane::scanner::scan_folder(folder, ready);
+    ready_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
   }
   const double in_process_s = median(in_process_times);
   const double scan_s = median(isolated_times);
+  const double ready_s = median(ready_times);
   const double scan_mib = peak_mib();
+  struct rusage children;
+  getrusage(RUSAGE_CHILDREN, &children);
+  const double reader_mib = static_cast<double>(children.ru_maxrss) / 1024.0;
 
   const double mb = static_cast<double>(floor.bytes) / 1e6;
   std::printf("folder: %s\nfiles: %lld, %.1f MB\n", folder.c_str(),
@@ -243,8 +359,14 @@ int main(int argc, char** argv) {
       static_cast<long long>(result.records.size()));
   std::printf("scan/floor time ratio: %.2f (baseline memory %.1f MiB)\n", scan_s / floor_s,
               base_mib);
+  std::printf("largest reader process: peak %.1f MiB, %zu readers\n", reader_mib,
+              quorvane::scanner::ReaderPool::default_readers());
   std::printf("scan reading in process: %.3f s; reader processes cost %+.1f %% (medians of %d)\n",
               in_process_s, (scan_s / in_process_s - 1.0) * 100.0, rounds);
+  std::printf(
+      "scan with readers ready before it: %.3f s, %+.1f %% over reading in process, "
+      "scan/floor %.2f\n",
+      ready_s, (ready_s / in_process_s - 1.0) * 100.0, ready_s / floor_s);
   if (generated) fs::remove_all(folder);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -40,18 +42,45 @@ void check_listable(const fs::path& source) {
   }
 }
 
+// Reader processes started at the end of one scan for the next.
+std::mutex g_kept_readers_mutex;
+std::shared_ptr<scanner::ReaderPool> g_kept_readers;
+
+std::shared_ptr<scanner::ReaderPool> take_kept_readers() {
+  std::lock_guard<std::mutex> lock(g_kept_readers_mutex);
+  return std::exchange(g_kept_readers, nullptr);
+}
+
+// Starts reader processes for the next scan. They are started from the
+// worker thread, so they run at its (background) priority.
+void keep_readers_for_next_scan() {
+  try {
+    auto readers = std::make_shared<scanner::ReaderPool>(scanner::default_reader_program(),
+                                                         scanner::ReaderBudgets{},
+                                                         scanner::ReaderPool::default_readers());
+    std::lock_guard<std::mutex> lock(g_kept_readers_mutex);
+    g_kept_readers = std::move(readers);
+  } catch (const std::exception&) {
+    // No thread to start them on: the next scan starts its own.
+  }
+}
+
 }  // namespace
 
 void run_scan(const fs::path& source, const std::string& company_name, MessageQueue& messages) {
-  run_scan_reporting(source, company_name,
-                     [&messages](ScanMessage message) { messages.put(std::move(message)); });
+  run_scan_reporting(
+      source, company_name, [&messages](ScanMessage message) { messages.put(std::move(message)); },
+      take_kept_readers());
+  keep_readers_for_next_scan();
 }
 
 void run_scan_reporting(const fs::path& source, const std::string& company_name,
-                        const std::function<void(ScanMessage)>& report) {
+                        const std::function<void(ScanMessage)>& report,
+                        std::shared_ptr<scanner::ReaderPool> readers) {
   try {
     check_listable(source);
     scanner::ScanOptions options;
+    options.readers = std::move(readers);
     options.progress_callback = [&report](const std::string& phase, int64_t current,
                                           int64_t total) {
       report(ScanProgress{phase, progress_percent(current, total)});

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "quorvane/gui/scan_messages.h"
+#include "quorvane/scanner/reader_pool.h"
 #include "quorvane/scanner/scan_result.h"
 
 namespace quorvane::gui {
@@ -24,14 +26,20 @@ using ScanJob = std::function<void(const std::filesystem::path& source,
 // folder beside the scanned one, writes the report and both workbooks into
 // it, releases the scan's result and puts ScanComplete with its counts. When
 // any step fails it puts ScanFailure with the failure's message instead of
-// what is left, and ends. Never throws.
+// what is left, and ends. Never throws. It reads documents in the reader
+// processes the previous scan of this program started for it, when there
+// are some, and when done starts fresh ones for the next scan, so that the
+// next scan finds them ready (fresh processes, so that no memory of one
+// scan's files is carried into the next).
 void run_scan(const std::filesystem::path& source, const std::string& company_name,
               MessageQueue& messages);
 
 // The same job reporting every message to `report` as it is made, in order
-// (the queue above keeps only the latest progress of these).
+// (the queue above keeps only the latest progress of these), reading
+// documents in `readers` (empty: the scan starts its own).
 void run_scan_reporting(const std::filesystem::path& source, const std::string& company_name,
-                        const std::function<void(ScanMessage)>& report);
+                        const std::function<void(ScanMessage)>& report,
+                        std::shared_ptr<scanner::ReaderPool> readers = nullptr);
 
 // The percent shown for a scanner report of (current, total): 5 plus the
 // whole part of current·80/total, at most 90; 10 when total is 0.

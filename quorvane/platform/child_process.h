@@ -1,12 +1,15 @@
 // A child process that this process talks to through its standard input and
-// output, and to which it can pass open files, held on a short leash: it
-// runs at a lower scheduling priority, its memory can be capped, it inherits
-// no descriptor but its two pipes (and on POSIX the socket that files are
-// passed through), and it dies with the thread (POSIX) or process (Windows)
-// that started it. On
-// POSIX, starting the first child makes the whole process ignore SIGPIPE, so
-// that writing to a child that has ended fails instead of ending the
-// program.
+// output, and to which it can pass open files, held on a short leash: its
+// memory can be capped, it inherits no descriptor but its two pipes (and on
+// POSIX the socket that files are passed through), it never writes a core
+// dump, and it dies with the thread (Linux) or process (Windows) that
+// started it. It runs at the scheduling priority of the thread that starts
+// it, like the threads that wait for its answers. On POSIX the child takes
+// part of this leash on itself, first thing in its main function (see
+// settle_child_process). Starting the first child makes the whole process
+// ignore SIGPIPE, so that writing to a child that has ended fails instead of
+// ending the program; the child itself starts with every signal at its
+// default.
 
 #ifndef QUORVANE_PLATFORM_CHILD_PROCESS_H_
 #define QUORVANE_PLATFORM_CHILD_PROCESS_H_
@@ -67,6 +70,17 @@ class ChildProcess {
   // written.
   void kill();
 
+  // Ends the child's process at once but keeps the pipes: a read or write
+  // under way on another thread then fails as for a child that has ended.
+  // Safe to call while other threads read or write.
+  void terminate();
+
+  // Waits until the child has ended or `deadline` has passed, ending it at
+  // the deadline. The exit status it passed to exit, or nothing when it was
+  // ended by a signal, by terminate or kill, or at the deadline. Does not
+  // close the pipes.
+  std::optional<int> wait_for_exit(Clock::time_point deadline);
+
   // True while the child has not been killed and has not ended.
   bool running();
 
@@ -85,6 +99,13 @@ class ChildProcess {
 // no such file was passed; whatever was received instead is closed.
 std::unique_ptr<ReadOnlyFile> receive_passed_file(uint64_t value,
                                                   const std::filesystem::path& path);
+
+// In a program started as a ChildProcess, called first thing in main: takes
+// on the limits its parent asked for (on POSIX the memory cap, on Linux
+// ending with the thread that started it), stops core dumps and closes the
+// descriptors it inherited by mistake. Does nothing in a program not started
+// as a ChildProcess, and nothing on Windows, where the parent sets all this.
+void settle_child_process();
 
 // Switches this process's standard input and output to binary mode, so
 // that bytes pass unchanged (Windows translates line ends otherwise).

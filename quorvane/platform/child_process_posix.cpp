@@ -1,12 +1,17 @@
-// POSIX implementation of ChildProcess: fork and exec, with the child's
-// limits set between the two, where only system calls are made. Files are
-// passed through a datagram socket the child inherits as descriptor 3: each
-// datagram carries one descriptor and the number that names it.
+// POSIX implementation of ChildProcess: posix_spawn, which on Linux starts
+// the child without copying this process's memory, with every signal at its
+// default and an empty signal mask. The limits that cannot be set through
+// posix_spawn (the memory cap, ending with the starting thread) travel in
+// an environment variable that the child reads and applies itself (see
+// settle_child_process). Files are passed through a datagram socket the
+// child inherits as descriptor 3: each datagram carries one descriptor and
+// the number that names it.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -17,23 +22,30 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "quorvane/platform/child_process.h"
 #include "quorvane/platform/os_error.h"
+
+extern char** environ;
 
 namespace quorvane::platform {
 
 namespace {
 
-// How much lower than the parent the child is scheduled.
-constexpr int kNiceIncrement = 10;
-
 // The child's end of the socket that files are passed through.
 constexpr int kPassedFilesDescriptor = 3;
-// In the child until exec: reports a failed exec, closes on a good one.
-constexpr int kExecErrorDescriptor = 4;
+
+// What the child is asked to take on: "<parent process id> <memory cap>".
+constexpr const char* kLimitsVariable = "QUORVANE_CHILD_LIMITS";
+
+// Replies and requests pass through pipes this large where the system
+// allows, so that a file's bytes cross in few wake-ups.
+constexpr int kPipeBytes = 1 << 20;
 
 // A pipe whose ends are closed on exec, so no other program this process
 // starts holds them open.
@@ -60,6 +72,15 @@ int make_socket_pair(int fds[2]) {
 #endif
 }
 
+// Moves `fd` above the descriptors the child's actions write to (0 to 3),
+// so that no action overwrites a descriptor a later one reads.
+int above_child_descriptors(int fd) {
+  if (fd < 0 || fd > kPassedFilesDescriptor) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kPassedFilesDescriptor + 1);
+  ::close(fd);
+  return moved;
+}
+
 void put_number(unsigned char out[8], uint64_t v) {
   for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
 }
@@ -75,14 +96,31 @@ void close_quietly(int& fd) {
   fd = -1;
 }
 
-// In the forked child: closes every descriptor from `first` on. Only system
-// calls.
-void close_other_descriptors(int max_fd, int first) {
+// Closes every descriptor from `first` on.
+void close_descriptors_from(int first) {
 #if defined(__linux__) && defined(SYS_close_range)
   if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
 #endif
-  for (int fd = first; fd < max_fd; ++fd) ::close(fd);
+  const long open_max = ::sysconf(_SC_OPEN_MAX);
+  const int last = open_max > 0 ? static_cast<int>(std::min<long>(open_max, 65536)) : 1024;
+  for (int fd = first; fd < last; ++fd) ::close(fd);
 }
+
+// Owns the things posix_spawn is given.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
 
 }  // namespace
 
@@ -92,7 +130,9 @@ struct ChildProcess::Impl {
   int from_child = -1;  // the child's standard output
   int files_to_child = -1;
   uint64_t files_passed = 0;
+  std::mutex reaping;  // guards reaped and status
   bool reaped = false;
+  int status = 0;
 };
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
@@ -101,8 +141,6 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   // A write to a child that has ended must fail, not end this process.
   static std::once_flag ignore_broken_pipes;
   std::call_once(ignore_broken_pipes, [] { ::signal(SIGPIPE, SIG_IGN); });
-  // Everything the child needs is prepared before fork: after it, the child
-  // of a threaded process may only make system calls.
   std::vector<std::string> storage;
   storage.reserve(arguments.size() + 1);
   storage.push_back(program.native());
@@ -111,91 +149,75 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   argv.reserve(storage.size() + 1);
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
-  const long open_max = ::sysconf(_SC_OPEN_MAX);
-  const int max_fd = open_max > 0 ? static_cast<int>(std::min<long>(open_max, 65536)) : 1024;
-  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null_fd < 0) throw_errno(errno, "/dev/null");
+  // This process's environment, without any limits it was given itself,
+  // and the limits for the child.
+  std::vector<std::string> environment;
+  const std::string prefix = std::string(kLimitsVariable) + "=";
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*entry);
+  }
+  environment.push_back(prefix + std::to_string(::getpid()) + " " +
+                        std::to_string(std::max<int64_t>(options.memory_cap_bytes, 0)));
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& s : environment) envp.push_back(s.data());
+  envp.push_back(nullptr);
 
   int in_pipe[2] = {-1, -1};
   int out_pipe[2] = {-1, -1};
-  // Closed by a successful exec; a failed one writes its errno into it.
-  int exec_pipe[2] = {-1, -1};
   int file_sockets[2] = {-1, -1};
-  if (make_pipe(in_pipe) != 0 || make_pipe(out_pipe) != 0 || make_pipe(exec_pipe) != 0 ||
-      make_socket_pair(file_sockets) != 0) {
-    const int err = errno;
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], exec_pipe[0], exec_pipe[1],
-                   file_sockets[0], file_sockets[1], null_fd}) {
-      if (fd >= 0) ::close(fd);
+  auto close_all = [&] {
+    for (int* fd : {&in_pipe[0], &in_pipe[1], &out_pipe[0], &out_pipe[1], &file_sockets[0],
+                    &file_sockets[1]}) {
+      close_quietly(*fd);
     }
+  };
+  if (make_pipe(in_pipe) != 0 || make_pipe(out_pipe) != 0 || make_socket_pair(file_sockets) != 0) {
+    const int err = errno;
+    close_all();
     throw_errno(err, program);
   }
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-#ifdef __linux__
-    // Killed when the starting thread ends; a parent that ended before this
-    // line is caught by the check after it.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
+  in_pipe[0] = above_child_descriptors(in_pipe[0]);
+  out_pipe[1] = above_child_descriptors(out_pipe[1]);
+  file_sockets[1] = above_child_descriptors(file_sockets[1]);
+  if (in_pipe[0] < 0 || out_pipe[1] < 0 || file_sockets[1] < 0) {
+    const int err = errno;
+    close_all();
+    throw_errno(err, program);
+  }
+#ifdef F_SETPIPE_SZ
+  // Larger pipes where allowed; the default size works all the same.
+  ::fcntl(in_pipe[1], F_SETPIPE_SZ, kPipeBytes);
+  ::fcntl(out_pipe[1], F_SETPIPE_SZ, kPipeBytes);
 #endif
-    if (::dup2(in_pipe[0], 0) < 0 || ::dup2(out_pipe[1], 1) < 0 || ::dup2(null_fd, 2) < 0) {
-      ::_exit(127);
-    }
-    // Moved out of the way first: either may be numbered 3 or 4 already,
-    // and a dup2 onto itself would keep its close-on-exec flag.
-    const int files_fd = ::fcntl(file_sockets[1], F_DUPFD, kExecErrorDescriptor + 1);
-    const int exec_fd = ::fcntl(exec_pipe[1], F_DUPFD, kExecErrorDescriptor + 1);
-    if (files_fd < 0 || exec_fd < 0 || ::dup2(files_fd, kPassedFilesDescriptor) < 0 ||
-        ::dup2(exec_fd, kExecErrorDescriptor) < 0 ||
-        ::fcntl(kExecErrorDescriptor, F_SETFD, FD_CLOEXEC) < 0) {
-      ::_exit(127);
-    }
-    close_other_descriptors(max_fd, kExecErrorDescriptor + 1);
-    errno = 0;
-    if (::nice(kNiceIncrement) == -1 && errno != 0) {
-      // Scheduling stays as it was; reading still works.
-    }
-    if (options.memory_cap_bytes > 0) {
-      struct rlimit limit;
-      limit.rlim_cur = static_cast<rlim_t>(options.memory_cap_bytes);
-      limit.rlim_max = static_cast<rlim_t>(options.memory_cap_bytes);
-      ::setrlimit(RLIMIT_AS, &limit);
-    }
-    ::execv(argv[0], argv.data());
-    const int exec_error = errno;
-    if (::write(kExecErrorDescriptor, &exec_error, sizeof exec_error) < 0) {
-      // Nothing more to report with.
-    }
-    ::_exit(127);
-  }
-  const int fork_error = errno;
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
-  ::close(exec_pipe[1]);
-  ::close(file_sockets[1]);
-  ::close(null_fd);
-  if (pid < 0) {
-    ::close(in_pipe[1]);
-    ::close(out_pipe[0]);
-    ::close(exec_pipe[0]);
-    ::close(file_sockets[0]);
-    throw_errno(fork_error, program);
-  }
-  int exec_error = 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
-  ::close(exec_pipe[0]);
-  if (got == sizeof exec_error) {
-    ::close(in_pipe[1]);
-    ::close(out_pipe[0]);
-    ::close(file_sockets[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    throw_errno(exec_error, program);
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_adddup2(&setup.actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, out_pipe[1], 1);
+  posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, file_sockets[1], kPassedFilesDescriptor);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Descriptors some library opened without close-on-exec stay here; the
+  // child closes them too, where this is not available.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, kPassedFilesDescriptor + 1);
+#endif
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = -1;
+  const int spawn_error =
+      ::posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data());
+  close_quietly(in_pipe[0]);
+  close_quietly(out_pipe[1]);
+  close_quietly(file_sockets[1]);
+  if (spawn_error != 0) {
+    close_all();
+    throw_errno(spawn_error, program);
   }
   impl_->pid = pid;
   impl_->to_child = in_pipe[1];
@@ -282,19 +304,47 @@ void ChildProcess::kill() {
   close_quietly(impl_->to_child);
   close_quietly(impl_->from_child);
   close_quietly(impl_->files_to_child);
+  std::lock_guard<std::mutex> lock(impl_->reaping);
   if (impl_->pid > 0 && !impl_->reaped) {
     ::kill(impl_->pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(impl_->pid, &impl_->status, 0) < 0 && errno == EINTR) {
     }
     impl_->reaped = true;
   }
 }
 
+void ChildProcess::terminate() {
+  std::lock_guard<std::mutex> lock(impl_->reaping);
+  if (impl_->pid > 0 && !impl_->reaped) ::kill(impl_->pid, SIGKILL);
+}
+
+std::optional<int> ChildProcess::wait_for_exit(Clock::time_point deadline) {
+  std::lock_guard<std::mutex> lock(impl_->reaping);
+  if (impl_->pid <= 0) return std::nullopt;
+  while (!impl_->reaped) {
+    const pid_t r = ::waitpid(impl_->pid, &impl_->status, WNOHANG);
+    if (r == impl_->pid || (r < 0 && errno != EINTR)) {
+      impl_->reaped = r == impl_->pid;
+      if (!impl_->reaped) return std::nullopt;
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      ::kill(impl_->pid, SIGKILL);
+      while (::waitpid(impl_->pid, &impl_->status, 0) < 0 && errno == EINTR) {
+      }
+      impl_->reaped = true;
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!WIFEXITED(impl_->status)) return std::nullopt;
+  return WEXITSTATUS(impl_->status);
+}
+
 bool ChildProcess::running() {
+  std::lock_guard<std::mutex> lock(impl_->reaping);
   if (impl_->pid <= 0 || impl_->reaped) return false;
-  int status = 0;
-  const pid_t r = ::waitpid(impl_->pid, &status, WNOHANG);
+  const pid_t r = ::waitpid(impl_->pid, &impl_->status, WNOHANG);
   if (r == impl_->pid) {
     impl_->reaped = true;
     return false;
@@ -347,6 +397,34 @@ std::unique_ptr<ReadOnlyFile> receive_passed_file(uint64_t value,
   ::fcntl(received[0], F_SETFD, FD_CLOEXEC);
 #endif
   return ReadOnlyFile::adopt(received[0], path);
+}
+
+void settle_child_process() {
+  const char* limits = std::getenv(kLimitsVariable);
+  if (limits == nullptr) return;
+  char* end = nullptr;
+  const long long parent = std::strtoll(limits, &end, 10);
+  const long long memory_cap = std::strtoll(end, nullptr, 10);
+#ifdef __linux__
+  // Killed when the thread that started this process ends; a parent that
+  // ended before this line is caught by the check after it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != static_cast<pid_t>(parent)) ::_exit(127);
+  // No core dump, also where cores go to a program rather than a file.
+  ::prctl(PR_SET_DUMPABLE, 0);
+#else
+  (void)parent;
+#endif
+  struct rlimit no_core {};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  if (memory_cap > 0) {
+    struct rlimit limit;
+    limit.rlim_cur = static_cast<rlim_t>(memory_cap);
+    limit.rlim_max = static_cast<rlim_t>(memory_cap);
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  close_descriptors_from(kPassedFilesDescriptor + 1);
+  ::unsetenv(kLimitsVariable);
 }
 
 void use_binary_standard_streams() {}

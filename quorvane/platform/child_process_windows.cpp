@@ -1,6 +1,6 @@
 // Windows implementation of ChildProcess: the child runs in a job object
-// that caps its memory and kills it when this process ends, below normal
-// priority, and inherits only its two pipe handles. A file is passed by
+// that caps its memory and kills it when this process ends, at the priority
+// of this process, and inherits only its two pipe handles. A file is passed by
 // duplicating its handle into the child, whose value the child is told.
 
 #define NOMINMAX
@@ -117,9 +117,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
   PROCESS_INFORMATION info{};
   const BOOL started =
       ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                       CREATE_SUSPENDED | CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS |
-                           EXTENDED_STARTUPINFO_PRESENT,
-                       nullptr, nullptr, &startup.StartupInfo, &info);
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                       nullptr, &startup.StartupInfo, &info);
   const DWORD error = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
   if (!started) {
@@ -209,6 +208,12 @@ ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
                                                   Clock::time_point deadline) {
   if (Clock::now() >= deadline) return ReadStatus::kTimedOut;
   DeadlineTimer timer(impl_->process, deadline);
+  // Without its timer a read could wait for ever: the child is ended and
+  // the read fails as for a child that ended.
+  if (timer.timer == nullptr) {
+    terminate();
+    return ReadStatus::kClosed;
+  }
   size_t done = 0;
   while (done < size) {
     if (impl_->from_child == nullptr) return ReadStatus::kClosed;
@@ -233,6 +238,25 @@ void ChildProcess::kill() {
   close_quietly(impl_->job);
 }
 
+void ChildProcess::terminate() {
+  if (impl_->process != nullptr) ::TerminateProcess(impl_->process, 1);
+}
+
+std::optional<int> ChildProcess::wait_for_exit(Clock::time_point deadline) {
+  if (impl_->process == nullptr) return std::nullopt;
+  const auto wait =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (::WaitForSingleObject(impl_->process, static_cast<DWORD>(std::max<long long>(wait, 0))) !=
+      WAIT_OBJECT_0) {
+    ::TerminateProcess(impl_->process, 1);
+    ::WaitForSingleObject(impl_->process, INFINITE);
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(impl_->process, &code)) return std::nullopt;
+  return static_cast<int>(code);
+}
+
 bool ChildProcess::running() {
   return impl_->process != nullptr && ::WaitForSingleObject(impl_->process, 0) == WAIT_TIMEOUT;
 }
@@ -253,6 +277,8 @@ std::unique_ptr<ReadOnlyFile> receive_passed_file(uint64_t value,
   }
   return ReadOnlyFile::adopt(handle, path);
 }
+
+void settle_child_process() {}
 
 void use_binary_standard_streams() {
   _setmode(_fileno(stdin), _O_BINARY);

@@ -1,6 +1,8 @@
 #include "quorvane/scanner/reader_process.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -10,11 +12,12 @@
 #include "quorvane/errors.h"
 #include "quorvane/models/file_types.h"
 #include "quorvane/parsers/parse_document.h"
+#include "quorvane/platform/child_process.h"
+#include "quorvane/platform/cpu_limit.h"
 #include "quorvane/platform/executable_path.h"
 #include "quorvane/platform/memory_reuse.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/platform/read_only_file.h"
-#include "quorvane/platform/thread_exit.h"
 #include "quorvane/scanner/reader_protocol.h"
 
 namespace quorvane::scanner {
@@ -23,17 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// The argument that carries the processor time a file may use, in
+// milliseconds.
+constexpr const char* kCpuTimeArgument = "--cpu-ms=";
 
 // Reads exactly `size` bytes from `file`; false at its end.
 bool read_fully(std::FILE* file, char* out, size_t size) {
@@ -57,6 +52,30 @@ parsers::ParseResult parse_passed_file(const fs::path& path,
   return parsers::parse_from_source(path, source);
 }
 
+// Prepares everything the first file would otherwise prepare on its own
+// time: the PDF library's global tables, the compiled patterns of the text
+// summary and the Unicode tables, by reading a blank PDF page and
+// summarising a line of text. A reader does this as soon as it starts,
+// while the scanner is still walking the folder.
+void prepare_for_reading() {
+  try {
+    static constexpr char kBlankPage[] =
+        "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+        "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+        "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]>> endobj\n"
+        "trailer <</Root 1 0 R>>\n";
+    const parsers::ByteSource blank =
+        parsers::ByteSource::held(std::make_shared<std::string>(kBlankPage, sizeof kBlankPage - 1));
+    read_and_summarize("prepare.pdf", [&blank](const fs::path& p) {
+      parsers::ParseResult result = parsers::parse_from_source(p, blank);
+      result.text = "合同编号 HT-2024-001，联系人张三，电话 13800138000，邮箱 a@example.com。";
+      return result;
+    });
+  } catch (const std::exception&) {
+    // Nothing is prepared; the first file prepares it.
+  }
+}
+
 }  // namespace
 
 fs::path default_reader_program() {
@@ -73,101 +92,22 @@ bool reads_in_reader_process(const fs::path& path) {
       models::extension_row(platform::path_to_utf8(path.filename())).reader);
 }
 
-ReaderProcess::ReaderProcess(fs::path program, ReaderBudgets budgets)
-    : program_(std::move(program)), budgets_(budgets) {}
-
-ReaderProcess::~ReaderProcess() = default;
-
-int64_t ReaderProcess::process_id() const { return child_ ? child_->id() : 0; }
-
-FileReading ReaderProcess::read(const fs::path& path, const parsers::ByteSource* source) {
-  if (!child_) {
-    platform::ChildOptions options;
-    options.memory_cap_bytes = kSanitized ? 0 : budgets_.memory_bytes;
-    try {
-      child_ =
-          std::make_unique<platform::ChildProcess>(program_, std::vector<std::string>{}, options);
-    } catch (const OSError& error) {
-      return FileReading{
-          parsers::special_result(parsers::failure_issue(MissingComponentError(error.what()))), {}};
-    }
-  }
-  const auto deadline = platform::ChildProcess::Clock::now() + budgets_.time_per_file;
-  // Any failure ends this process; the next file gets a fresh one.
-  auto fail = [&](const char* issue) {
-    child_.reset();
-    return FileReading{parsers::special_result(issue), {}};
-  };
-  const std::string* content = source != nullptr ? source->held_bytes() : nullptr;
-  ReadRequest request{path};
-  if (content != nullptr) {
-    request.content = RequestContent::kBytes;
-    request.content_size = content->size();
-  } else if (source != nullptr && source->file() != nullptr) {
-    // The reader reads through the file this process opened rather than
-    // opening it a second time; where it cannot be passed, it opens the path.
-    if (const std::optional<uint64_t> passed = child_->pass_file(*source->file())) {
-      request.content = RequestContent::kPassedFile;
-      request.passed_file = *passed;
-    }
-  }
-  if (!child_->write_all(encode_request(request))) return fail(kCrashIssue);
-  if (content != nullptr && !child_->write_all(*content)) return fail(kCrashIssue);
-
-  std::string header(kFrameHeaderSize, '\0');
-  auto status = child_->read_exact(header.data(), header.size(), deadline);
-  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(kTimeoutIssue);
-  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(kCrashIssue);
-  uint64_t length = 0;
-  try {
-    length = decode_header(header, FrameKind::kReply);
-  } catch (const ValueError&) {
-    return fail(kCrashIssue);
-  }
-  std::string payload(static_cast<size_t>(length), '\0');
-  status = child_->read_exact(payload.data(), payload.size(), deadline);
-  if (status == platform::ChildProcess::ReadStatus::kTimedOut) return fail(kTimeoutIssue);
-  if (status != platform::ChildProcess::ReadStatus::kOk) return fail(kCrashIssue);
-  try {
-    return decode_reply(payload);
-  } catch (const ValueError&) {
-    return fail(kCrashIssue);
-  }
+std::vector<std::string> reader_arguments(const ReaderBudgets& budgets) {
+  return {std::string(kCpuTimeArgument) + std::to_string(budgets.cpu_time_per_file.count())};
 }
 
-FileReading read_isolated(const fs::path& path, const fs::path& program,
-                          const ReaderBudgets& budgets, const parsers::ByteSource* source) {
-  if (!reads_in_reader_process(path)) {
-    if (source == nullptr) return read_and_summarize(path, parsers::parse_document);
-    return read_and_summarize(
-        path, [source](const fs::path& p) { return parsers::parse_from_source(p, *source); });
-  }
-  // One reader process per reading thread; it ends with the thread. Held
-  // through a plain pointer (see platform/thread_exit.h).
-  struct ThreadReader {
-    std::unique_ptr<ReaderProcess> reader;
-    fs::path program;
-    ReaderBudgets budgets;
-  };
-  thread_local ThreadReader* state = nullptr;
-  if (state == nullptr) {
-    auto created = std::make_unique<ThreadReader>();
-    platform::at_thread_exit([](void* p) { delete static_cast<ThreadReader*>(p); }, created.get());
-    state = created.release();
-  }
-  if (!state->reader || state->program != program ||
-      state->budgets.time_per_file != budgets.time_per_file ||
-      state->budgets.memory_bytes != budgets.memory_bytes) {
-    state->reader = std::make_unique<ReaderProcess>(program, budgets);
-    state->program = program;
-    state->budgets = budgets;
-  }
-  return state->reader->read(path, source);
-}
-
-int reader_main(const std::function<void(const fs::path&)>& before_read) {
+int reader_main(const std::vector<std::string>& arguments,
+                const std::function<void(const fs::path&)>& before_read) {
   platform::use_binary_standard_streams();
   platform::keep_freed_memory_for_reuse();
+  std::chrono::milliseconds cpu_time_per_file{0};
+  for (const std::string& argument : arguments) {
+    if (argument.rfind(kCpuTimeArgument, 0) == 0) {
+      cpu_time_per_file = std::chrono::milliseconds(
+          std::strtoll(argument.c_str() + std::strlen(kCpuTimeArgument), nullptr, 10));
+    }
+  }
+  prepare_for_reading();
   std::FILE* in = stdin;
   std::FILE* out = stdout;
   std::string header(kFrameHeaderSize, '\0');
@@ -176,6 +116,8 @@ int reader_main(const std::function<void(const fs::path&)>& before_read) {
     ReadRequest request;
     std::optional<parsers::ByteSource> source;
     std::shared_ptr<const platform::ReadOnlyFile> passed;
+    // The file's processor time counts from here, with its content.
+    platform::end_process_past_cpu_time(cpu_time_per_file, kCpuTimeExitCode);
     try {
       length = decode_header(header, FrameKind::kRequest);
       std::string payload(static_cast<size_t>(length), '\0');

@@ -115,7 +115,8 @@ uint64_t decode_header(std::string_view header, FrameKind kind) {
   const uint64_t version_and_kind = fields.u64();
   const uint64_t length = fields.u64();
   if ((version_and_kind & 0xFFFFFFFF) != kReaderProtocolVersion ||
-      (version_and_kind >> 32) != static_cast<uint32_t>(kind) || length > kMaxPayload) {
+      (version_and_kind >> 32) != static_cast<uint32_t>(kind) ||
+      length > (kind == FrameKind::kReply ? kMaxReplyPayload : kMaxPayload)) {
     throw ValueError("读取进程的回复格式不正确");
   }
   return length;

@@ -9,7 +9,8 @@
 // the path itself. A reply carries the FileReading of that file (its reading
 // without the text, and the summary). Nothing in a message is trusted: a
 // frame of the wrong magic, version or kind, a payload longer than
-// kMaxPayload, or a payload that does not decode exactly is an error.
+// kMaxPayload (kMaxReplyPayload for a reply), or a payload that does not decode exactly is an
+// error.
 
 #ifndef QUORVANE_SCANNER_READER_PROTOCOL_H_
 #define QUORVANE_SCANNER_READER_PROTOCOL_H_
@@ -25,9 +26,14 @@ namespace quorvane::scanner {
 
 inline constexpr uint32_t kReaderProtocolVersion = 4;
 inline constexpr size_t kFrameHeaderSize = 20;
-// Text beyond the readers' own cap never comes back, so a longer payload is
-// a broken reply.
+// The longest request payload, and the most content bytes a request may
+// say follow it.
 inline constexpr uint64_t kMaxPayload = uint64_t{1} << 30;
+// The longest reply payload. A reply holds a few short texts (the status,
+// the failure text, at most three layout warnings, the unit of scale) and
+// fixed-size counts, well under 4 KiB; a reply that claims more is broken
+// and is refused before anything is allocated for it.
+inline constexpr uint64_t kMaxReplyPayload = uint64_t{64} << 10;
 
 enum class FrameKind : uint32_t { kRequest = 1, kReply = 2 };
 

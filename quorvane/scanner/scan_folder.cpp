@@ -74,17 +74,33 @@ parsers::ParseResult failed_reading(const std::exception_ptr& failure) {
 }
 
 // The reading of a fetched file, made where its kind is read: plain text in
-// this process, documents in this thread's reader process, from the bytes
-// fetched for it.
+// this process, documents in a reader process, from the bytes fetched for
+// it.
 FileReading process_file(const fs::path& path, const ScannedFile& file, const ScanOptions& options,
-                         const fs::path& program) {
+                         ReaderPool* readers) {
   if (options.read) return read_and_summarize(path, options.read);
   if (file.read_error) {
     return read_and_summarize(path,
                               [&file](const fs::path&) { return failed_reading(file.read_error); });
   }
   if (!file.content) return read_and_summarize(path, parsers::parse_document);
-  return read_isolated(path, program, options.reader_budgets, &*file.content);
+  if (readers == nullptr || !reads_in_reader_process(path)) {
+    const parsers::ByteSource& source = *file.content;
+    return read_and_summarize(
+        path, [&source](const fs::path& p) { return parsers::parse_from_source(p, source); });
+  }
+  return readers->read(path, &*file.content);
+}
+
+// The reader processes a scan with `options` reads documents in: those it
+// was given, or new ones, started now so that they are ready when the
+// first document is.
+std::shared_ptr<ReaderPool> readers_for(const ScanOptions& options) {
+  if (!options.parse_content || options.read) return nullptr;
+  if (options.readers) return options.readers;
+  return std::make_shared<ReaderPool>(
+      options.reader_program.empty() ? default_reader_program() : options.reader_program,
+      options.reader_budgets, ReaderPool::default_readers());
 }
 
 // Sorts by (relative path, file name), both case-folded, comparing code
@@ -125,6 +141,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   // scan.
   platform::StuckCalls stuck;
   const fs::path root = checked_root(folder, stuck, options.storage_timeout);
+  const std::shared_ptr<ReaderPool> readers = readers_for(options);
   WalkOptions walking;
   walking.listing_timeout = options.storage_timeout;
   walking.stuck_calls = stuck;
@@ -150,15 +167,16 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   // Files are fetched and read on background threads ahead of this loop;
   // records, access errors and progress reports still happen here, in walk
   // order.
-  const fs::path program =
-      options.reader_program.empty() ? default_reader_program() : options.reader_program;
   // The fetching stage shares the listing: a fetch left waiting on the
   // storage may still read it after this function has returned.
   auto listing = std::make_shared<const WalkResult>(std::move(walk));
   const auto& files = listing->files;
   const bool parse = options.parse_content;
   PipelineShape shape;
-  shape.process_threads = ReadPipeline::default_process_threads();
+  // Two reading threads per reader: one waits for its reply while the
+  // other's request is already on its way, so a reader goes from one file
+  // to the next without waiting for this process.
+  shape.process_threads = 2 * ReadPipeline::default_process_threads();
   shape.fetch_timeout = options.storage_timeout;
   std::optional<ReadPipeline> pipeline;
   pipeline.emplace(
@@ -180,9 +198,9 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
             folders->get(path.parent_path());
         return fetch_file(path, read, reserve, folder.get());
       },
-      [&files, &options, &program, parse](size_t index, ScannedFile& file) {
+      [&files, &options, reader_pool = readers.get(), parse](size_t index, ScannedFile& file) {
         if (!parse || !file.status) return;  // no reading, or no record to give it to
-        file.reading = process_file(fs::path(files[index]), file, options, program);
+        file.reading = process_file(fs::path(files[index]), file, options, reader_pool);
       },
       shape, platform::start_thread, stuck);
   int64_t i = 0;

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "quorvane/parsers/parse_result.h"
+#include "quorvane/scanner/reader_pool.h"
 #include "quorvane/scanner/reader_process.h"
 #include "quorvane/scanner/scan_result.h"
 #include "quorvane/scanner/walk_folder.h"
@@ -29,12 +31,14 @@ struct ScanOptions {
   std::string now;
   // Reads one file in this process, from several threads at once (tests
   // use it). Empty: files read through a document library are read in
-  // reader processes running `reader_program`, the others here
-  // (read_isolated).
+  // reader processes (see `readers`), the others here.
   std::function<parsers::ParseResult(const std::filesystem::path&)> read;
-  // The reader program; empty: the one beside this program.
+  // The reader processes to read documents in, started before the scan
+  // (the window keeps them from one scan to the next). Empty: the scan
+  // starts its own, running `reader_program` (empty: the one beside this
+  // program) held to `reader_budgets`, before it walks the folder.
+  std::shared_ptr<ReaderPool> readers;
   std::filesystem::path reader_program;
-  // The time and memory each reader process may take for one file.
   ReaderBudgets reader_budgets;
   // How long opening, listing or reading one file or folder may wait on the
   // storage before it is given up on (zero: no limit). A file given up on

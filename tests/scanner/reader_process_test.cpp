@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/platform/child_process.h"
 #include "quorvane/platform/read_only_file.h"
+#include "quorvane/scanner/reader_pool.h"
 #include "quorvane/scanner/reader_protocol.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/parsers/package_builder.h"
@@ -180,7 +183,14 @@ TEST(ReaderProtocol, RefusesWhatIsNotAReply) {
   wrong_version[4] = 9;
   std::string huge = header;
   huge[19] = 0x7F;
-  for (const std::string& h : {wrong_magic, wrong_version, huge, header.substr(0, 19)}) {
+  // A length no legal reply reaches, though far below what a request may
+  // carry: refused before anything is allocated for it.
+  std::string past_any_reply = header;
+  for (int i = 0; i < 8; ++i) {
+    past_any_reply[12 + i] = static_cast<char>(((kMaxReplyPayload + 1) >> (8 * i)) & 0xFF);
+  }
+  for (const std::string& h :
+       {wrong_magic, wrong_version, huge, past_any_reply, header.substr(0, 19)}) {
     EXPECT_THROW(decode_header(h, FrameKind::kReply), ValueError);
   }
   EXPECT_THROW(decode_header(header, FrameKind::kRequest), ValueError);
@@ -228,26 +238,48 @@ std::vector<fs::path> mixed_folder(const TempDir& dir) {
 
 TEST(ReaderProcess, ReadsLikeReadingInProcess) {
   TempDir dir;
-  ReaderProcess reader(default_reader_program());
+  ReaderPool reader(default_reader_program(), {}, 1);
   for (const fs::path& path : mixed_folder(dir)) {
     const FileReading expected = read_and_summarize(path, parsers::parse_document);
     EXPECT_EQ(reader.read(path), expected) << path;
-    EXPECT_EQ(read_isolated(path, default_reader_program()), expected) << path;
   }
+}
+
+// Several threads share two readers, their requests following each other
+// through each reader's pipe: every thread gets the reply to its own file.
+TEST(ReaderProcess, ThreadsSharingReadersEachGetTheirOwnReply) {
+  TempDir dir;
+  const std::vector<fs::path> paths = mixed_folder(dir);
+  std::vector<FileReading> expected;
+  for (const fs::path& path : paths) {
+    expected.push_back(read_and_summarize(path, parsers::parse_document));
+  }
+  ReaderPool readers(default_reader_program(), {}, 2);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t round = 0; round < 10; ++round) {
+        const size_t i = (t + round) % paths.size();
+        if (readers.read(paths[i]) != expected[i]) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // Bytes the scan already read are handed to the reader, which then reads
 // them and not the file: the file may be gone by then.
 TEST(ReaderProcess, ReadsBytesItIsHanded) {
   TempDir dir;
-  ReaderProcess reader(default_reader_program());
+  ReaderPool reader(default_reader_program(), {}, 1);
   for (const fs::path& path : mixed_folder(dir)) {
     const FileReading expected = read_and_summarize(path, parsers::parse_document);
     const auto bytes = std::make_shared<const std::string>(testing::read_all(path));
     fs::remove(path);
     const parsers::ByteSource source = parsers::ByteSource::held(bytes);
     EXPECT_EQ(reader.read(path, &source), expected) << path;
-    EXPECT_EQ(read_isolated(path, default_reader_program(), {}, &source), expected) << path;
   }
 }
 
@@ -267,18 +299,15 @@ TEST(ReaderProcess, ReadsTheOpenFileItIsPassed) {
          std::ofstream(path, std::ios::binary) << "not a document";
        }},
   };
-  ReaderProcess reader(default_reader_program());
+  ReaderPool reader(default_reader_program(), {}, 1);
   for (const auto& change : changes) {
     TempDir dir;
     for (const fs::path& path : mixed_folder(dir)) {
       const FileReading expected = read_and_summarize(path, parsers::parse_document);
       const parsers::ByteSource source = parsers::ByteSource::open(path);
       ASSERT_EQ(source.held_bytes(), nullptr);
-      const parsers::ByteSource again = parsers::ByteSource::open(path);
       change.apply(path);
       EXPECT_EQ(reader.read(path, &source), expected) << change.change << " " << path;
-      EXPECT_EQ(read_isolated(path, default_reader_program(), {}, &again), expected)
-          << change.change << " " << path;
     }
   }
 }
@@ -366,7 +395,7 @@ TEST(ReaderProcess, HostileFilesCostOnlyThemselvesInAScan) {
   dir.write("说明.txt", "普通的说明文字");
   ScanOptions options;
   options.now = "2026-01-01T00:00:00+08:00";
-  options.reader_budgets.time_per_file = 2s * kSlowdown;
+  options.reader_budgets.cpu_time_per_file = 2s * kSlowdown;
   const std::vector<ProcessId> before = children_of(current_process());
   const ScanResult result = scan_folder(dir.path(), options);
   ASSERT_EQ(result.records.size(), 3u);
@@ -387,28 +416,105 @@ TEST(ReaderProcess, AMisbehavingReaderCostsOnlyItsFile) {
   testing::write_zip(good, testing::docx_members("<w:p><w:r><w:t>正常</w:t></w:r></w:p>"));
   const FileReading expected = read_and_summarize(good, parsers::parse_document);
   ReaderBudgets budgets;
-  budgets.time_per_file = 1500ms * kSlowdown;
+  budgets.cpu_time_per_file = 1s * kSlowdown;
+  budgets.wall_time_per_file = 3s * kSlowdown;
   budgets.memory_bytes = int64_t{512} << 20;
   const struct {
     const char* name;
     std::string issue;
   } cases[] = {
-      {"a.qvtest-sleep.pdf", kTimeoutIssue},
-      {"b.qvtest-crash.pdf", kCrashIssue},
-      {"c.qvtest-exit.docx", kCrashIssue},
-      {"d.qvtest-garbage.xlsx", kCrashIssue},
+      {"a.qvtest-sleep.pdf", kTimeoutIssue},  // past its time on the clock
+      {"b.qvtest-spin.pdf", kTimeoutIssue},   // past its processor time
+      {"c.qvtest-crash.pdf", kCrashIssue},    {"d.qvtest-exit.docx", kCrashIssue},
+      {"e.qvtest-garbage.xlsx", kCrashIssue},
   };
-  ReaderProcess reader(kTestingReader, budgets);
-  // Other tests may have left this thread's own reader process running.
+  ReaderPool reader(kTestingReader, budgets, 1);
+  EXPECT_EQ(reader.read(good), expected);
   const std::vector<ProcessId> before = children_of(current_process());
+  ASSERT_EQ(before.size(), 1u);
   for (const auto& c : cases) {
     const fs::path path = dir.write(c.name, "x");
     EXPECT_EQ(reader.read(path), (FileReading{parsers::special_result(c.issue), {}})) << c.name;
-    EXPECT_EQ(reader.process_id(), 0) << c.name;  // that process is gone
-    EXPECT_EQ(children_of(current_process()), before) << c.name;
+    EXPECT_TRUE(reader.process_ids().empty()) << c.name;  // that process is gone
+    EXPECT_TRUE(children_of(current_process()).empty()) << c.name;
     // The next file reads normally in a fresh process.
     EXPECT_EQ(reader.read(good), expected) << c.name;
   }
+}
+
+// A reader that dies between two files, killed from outside, costs neither
+// file; a file that kills every reader is blamed, and the files sent to the
+// same reader behind it are read by the next one.
+TEST(ReaderProcess, OnlyTheFileInHandIsBlamedForADeadReader) {
+  TempDir dir;
+  const fs::path good = dir.path() / "好.docx";
+  testing::write_zip(good, testing::docx_members("<w:p><w:r><w:t>正常</w:t></w:r></w:p>"));
+  const FileReading expected = read_and_summarize(good, parsers::parse_document);
+  ReaderPool reader(kTestingReader, {}, 1);
+  EXPECT_EQ(reader.read(good), expected);
+  const std::vector<int64_t> idle = reader.process_ids();
+  ASSERT_EQ(idle.size(), 1u);
+#ifdef _WIN32
+  const HANDLE process =
+      ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(idle[0]));
+  ASSERT_NE(process, nullptr);
+  ::TerminateProcess(process, 9);
+  ::WaitForSingleObject(process, INFINITE);
+  ::CloseHandle(process);
+#else
+  ASSERT_EQ(::kill(static_cast<pid_t>(idle[0]), SIGKILL), 0);
+  for (int i = 0; i < 500 && alive(static_cast<pid_t>(idle[0])); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+#endif
+  EXPECT_EQ(reader.read(good), expected);
+
+  const fs::path crash = dir.write("坏.qvtest-crash.pdf", "x");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> behind;
+  FileReading crashed;
+  std::thread first([&] { crashed = reader.read(crash); });
+  for (int t = 0; t < 3; ++t) {
+    behind.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        if (reader.read(good) != expected) ++wrong;
+      }
+    });
+  }
+  first.join();
+  for (std::thread& thread : behind) thread.join();
+  EXPECT_EQ(crashed, (FileReading{parsers::special_result(kCrashIssue), {}}));
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// With every core busy twice over at the scanner's own priority, a
+// document that needs a second of processor time is read although it takes
+// several on the clock: the budget counts the reader's processor time, not
+// the time it waits for a core. A document that never ends still runs out
+// of it.
+TEST(ReaderProcess, BudgetCountsProcessorTimeNotWaiting) {
+  TempDir dir;
+  ReaderBudgets budgets;
+  budgets.cpu_time_per_file = 2s * kSlowdown;
+  budgets.wall_time_per_file = 300s;
+  ReaderPool reader(kTestingReader, budgets, 1);
+  const fs::path work = dir.write("f.qvtest-work.txt.pdf", "x");
+  const FileReading expected = read_and_summarize(work, parsers::parse_document);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < 2 * cores; ++i) {
+    busy.emplace_back([&stop] {
+      std::atomic<uint64_t> spins{0};
+      while (!stop.load(std::memory_order_relaxed)) spins.fetch_add(1, std::memory_order_relaxed);
+    });
+  }
+  const FileReading worked = reader.read(work);
+  const FileReading spun = reader.read(dir.write("g.qvtest-spin.pdf", "x"));
+  stop = true;
+  for (std::thread& thread : busy) thread.join();
+  EXPECT_EQ(worked, expected);
+  EXPECT_EQ(spun, (FileReading{parsers::special_result(kTimeoutIssue), {}}));
 }
 
 TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
@@ -422,18 +528,24 @@ TEST(ReaderProcess, MemoryBeyondTheCapIsAMemoryError) {
   TempDir dir;
   ReaderBudgets budgets;
   budgets.memory_bytes = int64_t{512} << 20;
-  ReaderProcess reader(kTestingReader, budgets);
+  ReaderPool reader(kTestingReader, budgets, 1);
   const FileReading result = reader.read(dir.write("e.qvtest-hog.pdf", "x"));
   EXPECT_EQ(result.parsed, parsers::special_result("文件读取异常（MemoryError）"));
 #endif
 }
 
+// A reader program that cannot be started is tried once: every later
+// document gets the same failure at once, even once the program is there.
 TEST(ReaderProcess, AMissingReaderProgramIsAMissingComponent) {
   TempDir dir;
-  ReaderProcess reader(dir.path() / "no-such-reader");
+  const fs::path program = dir.path() / kTestingReader.filename();
+  ReaderPool reader(program, {}, 2);
   const fs::path path = dir.write("a.pdf", "x");
-  EXPECT_EQ(reader.read(path).parsed,
-            parsers::special_result("缺少本地解析组件，请重新安装完整工具"));
+  const auto missing = parsers::special_result("缺少本地解析组件，请重新安装完整工具");
+  EXPECT_EQ(reader.read(path).parsed, missing);
+  EXPECT_TRUE(reader.unstartable());
+  fs::copy_file(kTestingReader, program);
+  EXPECT_EQ(reader.read(path).parsed, missing);
 }
 
 #ifdef _WIN32
@@ -443,7 +555,7 @@ TEST(ReaderProcess, AMissingReaderProgramIsAMissingComponent) {
 const bool kScannerRole = [] {
   const wchar_t* slow = ::_wgetenv(L"QUORVANE_TEST_SCANNER_READS");
   if (slow == nullptr) return false;
-  ReaderProcess reader(kTestingReader);
+  ReaderPool reader(kTestingReader, {}, 1);
   reader.read(fs::path(slow));
   std::_Exit(0);
 }();
@@ -481,7 +593,7 @@ TEST(ReaderProcess, ReadersDieWithTheProcessThatStartedThem) {
   const pid_t scanner = ::fork();
   ASSERT_GE(scanner, 0);
   if (scanner == 0) {
-    ReaderProcess reader(kTestingReader);
+    ReaderPool reader(kTestingReader, {}, 1);
     reader.read(slow);  // never answers
     std::_Exit(0);
   }

@@ -1,0 +1,348 @@
+#include "quorvane/scanner/reader_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "quorvane/errors.h"
+#include "quorvane/parsers/parse_document.h"
+#include "quorvane/platform/child_process.h"
+#include "quorvane/scanner/reader_protocol.h"
+
+namespace quorvane::scanner {
+
+namespace fs = std::filesystem;
+using platform::ChildProcess;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// How often a request is sent again because its reader died while another
+// file was in hand, before the file is given up on: a bound on the work
+// for one file when readers die for some outside reason again and again.
+constexpr int kMaxResends = 8;
+
+// How long a reader whose output ended may take to finish exiting, so that
+// its exit status can tell why it ended.
+constexpr auto kExitWait = std::chrono::seconds(2);
+
+using Spawned = std::shared_ptr<ChildProcess>;
+
+// Runs the starting of readers on one thread that lives as long as the
+// pool: a reader ends with the thread that started it (on Linux), and the
+// threads that ask for readers come and go.
+class Starter {
+ public:
+  Starter() : thread_([this] { run(); }) {}
+  ~Starter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Starter(const Starter&) = delete;
+  Starter& operator=(const Starter&) = delete;
+
+  // Starts `start` on the starting thread; its result, or what it threw,
+  // comes through the future.
+  std::future<Spawned> submit(std::function<Spawned()> start) {
+    std::packaged_task<Spawned()> task(std::move(start));
+    std::future<Spawned> result = task.get_future();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    changed_.notify_all();
+    return result;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      std::packaged_task<Spawned()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::packaged_task<Spawned()>> tasks_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the rest is ready
+};
+
+// One reader and the requests it has been sent. The counters and flags are
+// guarded by the pool's mutex; `writing` is held while the reader is
+// replaced and while a request is written to it.
+struct Slot {
+  std::mutex writing;
+  Spawned child;
+  // The reader started with the pool, until it is taken.
+  std::optional<std::future<Spawned>> starting;
+  uint64_t generation = 0;  // counts readers this slot has had
+  uint64_t sent = 0;        // requests written to the current reader
+  uint64_t answered = 0;    // replies taken from it
+  bool dead = false;        // the current reader failed; replace it
+  size_t users = 0;         // threads that chose this slot and are not done
+};
+
+FileReading special(const char* issue) { return FileReading{parsers::special_result(issue), {}}; }
+
+FileReading missing_component(const std::string& reason) {
+  return FileReading{parsers::special_result(parsers::failure_issue(MissingComponentError(reason))),
+                     {}};
+}
+
+}  // namespace
+
+struct ReaderPool::State {
+  fs::path program;
+  ReaderBudgets budgets;
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<Slot>> slots;
+  bool unstartable = false;
+  std::string unstartable_reason;
+  // Declared last, so ended first: no reader is started once the slots
+  // are being taken apart.
+  Starter starter;
+
+  std::future<Spawned> start_reader() {
+    platform::ChildOptions options;
+    options.memory_cap_bytes = kSanitized ? 0 : budgets.memory_bytes;
+    return starter.submit([program = program, arguments = reader_arguments(budgets), options] {
+      return std::make_shared<ChildProcess>(program, arguments, options);
+    });
+  }
+
+  // The slot with the fewest threads using it; counts the caller in.
+  Slot& choose() {
+    std::lock_guard<std::mutex> lock(mutex);
+    Slot* best = slots.front().get();
+    for (const auto& slot : slots) {
+      if (slot->users < best->users) best = slot.get();
+    }
+    ++best->users;
+    return *best;
+  }
+
+  void leave(Slot& slot) {
+    std::lock_guard<std::mutex> lock(mutex);
+    --slot.users;
+  }
+
+  // Marks the reader of `generation` failed, if it is still the slot's,
+  // and wakes the threads waiting on it.
+  void fail(Slot& slot, uint64_t generation) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (slot.generation == generation) slot.dead = true;
+    }
+    changed.notify_all();
+  }
+};
+
+ReaderPool::ReaderPool(fs::path program, ReaderBudgets budgets, size_t readers)
+    : state_(std::make_unique<State>()) {
+  state_->program = std::move(program);
+  state_->budgets = budgets;
+  for (size_t i = 0; i < std::max<size_t>(readers, 1); ++i) {
+    auto slot = std::make_unique<Slot>();
+    slot->starting = state_->start_reader();
+    state_->slots.push_back(std::move(slot));
+  }
+}
+
+ReaderPool::~ReaderPool() {
+  // Readers still being started are taken and ended with their slots.
+  for (const auto& slot : state_->slots) {
+    if (slot->starting) {
+      try {
+        slot->starting->get();
+      } catch (const std::exception&) {
+      }
+    }
+  }
+}
+
+const fs::path& ReaderPool::program() const { return state_->program; }
+
+const ReaderBudgets& ReaderPool::budgets() const { return state_->budgets; }
+
+bool ReaderPool::unstartable() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->unstartable;
+}
+
+std::vector<int64_t> ReaderPool::process_ids() const {
+  std::vector<int64_t> ids;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  for (const auto& slot : state_->slots) {
+    if (slot->child && !slot->dead && slot->child->running()) ids.push_back(slot->child->id());
+  }
+  return ids;
+}
+
+size_t ReaderPool::default_readers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<size_t>(cores, 1, 8);
+}
+
+FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* source) {
+  State& state = *state_;
+  const std::string* content = source != nullptr ? source->held_bytes() : nullptr;
+  int deaths = 0;   // readers that failed with this file in hand
+  int resends = 0;  // readers that failed with another file in hand
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      if (state.unstartable) return missing_component(state.unstartable_reason);
+    }
+    Slot& slot = state.choose();
+    struct Leave {
+      State& state;
+      Slot& slot;
+      ~Leave() { state.leave(slot); }
+    } leave{state, slot};
+
+    // Sends the request, after replacing a reader that failed or is found
+    // dead.
+    std::unique_lock<std::mutex> writing(slot.writing);
+    Spawned child;
+    uint64_t generation = 0;
+    uint64_t ticket = 0;
+    {
+      std::unique_lock<std::mutex> lock(state.mutex);
+      const bool replace =
+          slot.starting.has_value() || !slot.child || slot.dead || !slot.child->running();
+      if (replace) {
+        std::future<Spawned> next =
+            slot.starting ? std::move(*slot.starting) : state.start_reader();
+        slot.starting.reset();
+        lock.unlock();
+        Spawned started;
+        try {
+          started = next.get();
+        } catch (const OSError& error) {
+          lock.lock();
+          state.unstartable = true;
+          state.unstartable_reason = error.what();
+          return missing_component(state.unstartable_reason);
+        }
+        lock.lock();
+        slot.child = std::move(started);
+        ++slot.generation;
+        slot.sent = 0;
+        slot.answered = 0;
+        slot.dead = false;
+        state.changed.notify_all();
+      }
+      child = slot.child;
+      generation = slot.generation;
+      ticket = ++slot.sent;
+    }
+    ReadRequest request{path};
+    if (content != nullptr) {
+      request.content = RequestContent::kBytes;
+      request.content_size = content->size();
+    } else if (source != nullptr && source->file() != nullptr) {
+      // The reader reads through the file this process opened rather than
+      // opening it a second time; where it cannot be passed, it opens the
+      // path.
+      if (const std::optional<uint64_t> passed = child->pass_file(*source->file())) {
+        request.content = RequestContent::kPassedFile;
+        request.passed_file = *passed;
+      }
+    }
+    const bool sent = child->write_all(encode_request(request)) &&
+                      (content == nullptr || child->write_all(*content));
+    writing.unlock();
+    if (!sent) {
+      // The reader ended before it took this request: whatever it died of,
+      // it was not this file.
+      child->terminate();
+      state.fail(slot, generation);
+      if (++resends > kMaxResends) return special(kCrashIssue);
+      continue;
+    }
+
+    // Waits for this request's turn: the replies come in the order the
+    // requests were written.
+    {
+      std::unique_lock<std::mutex> lock(state.mutex);
+      state.changed.wait(lock, [&] {
+        return slot.generation != generation || slot.dead || slot.answered + 1 == ticket;
+      });
+      if (slot.generation != generation || slot.dead) {
+        if (++resends > kMaxResends) return special(kCrashIssue);
+        continue;  // the reader failed on an earlier request
+      }
+    }
+    const auto deadline = ChildProcess::Clock::now() + state.budgets.wall_time_per_file;
+    std::string header(kFrameHeaderSize, '\0');
+    auto status = child->read_exact(header.data(), header.size(), deadline);
+    std::optional<FileReading> reading;
+    if (status == ChildProcess::ReadStatus::kOk) {
+      try {
+        std::string payload(static_cast<size_t>(decode_header(header, FrameKind::kReply)), '\0');
+        status = child->read_exact(payload.data(), payload.size(), deadline);
+        if (status == ChildProcess::ReadStatus::kOk) reading = decode_reply(payload);
+      } catch (const ValueError&) {
+        // A malformed reply: the reader is no longer trusted.
+      }
+    }
+    if (reading) {
+      {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (slot.generation == generation) ++slot.answered;
+      }
+      state.changed.notify_all();
+      return std::move(*reading);
+    }
+    // This file was in hand when the reader failed.
+    if (status == ChildProcess::ReadStatus::kTimedOut) {
+      child->terminate();
+      state.fail(slot, generation);
+      child->wait_for_exit(ChildProcess::Clock::now() + kExitWait);
+      return special(kTimeoutIssue);
+    }
+    const bool closed = status == ChildProcess::ReadStatus::kClosed;
+    if (!closed) child->terminate();
+    state.fail(slot, generation);
+    const std::optional<int> exit_status =
+        child->wait_for_exit(ChildProcess::Clock::now() + kExitWait);
+    if (closed && exit_status == kCpuTimeExitCode) return special(kTimeoutIssue);
+    // A reader may also die of something outside (killed, out of memory
+    // for the whole machine): the file is sent once more before it is
+    // blamed.
+    if (++deaths >= 2) return special(kCrashIssue);
+  }
+}
+
+}  // namespace quorvane::scanner
