@@ -267,6 +267,19 @@ FloorResult read_and_hash(const fs::path& root) {
   return result;
 }
 
+// Processor time used so far by this process and its ended children, in
+// seconds.
+double cpu_seconds() {
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    struct rusage usage;
+    getrusage(who, &usage);
+    total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -319,16 +332,23 @@ int main(int argc, char** argv) {
   std::vector<double> in_process_times;
   std::vector<double> isolated_times;
   std::vector<double> ready_times;
+  std::vector<double> in_process_cpu;
+  std::vector<double> isolated_cpu;
   quorvane::scanner::ScanResult result;
   for (int round = 0; round < rounds; ++round) {
+    double c0 = cpu_seconds();
     t0 = clock::now();
     quorvane::scanner::scan_folder(folder, in_process);
     in_process_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    in_process_cpu.push_back(cpu_seconds() - c0);
     // Readers started by the scan itself, as for the first scan of a
-    // program.
+    // program; their processor time counts once they have ended, with the
+    // scan.
+    c0 = cpu_seconds();
     t0 = clock::now();
     result = quorvane::scanner::scan_folder(folder, isolated);
     isolated_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    isolated_cpu.push_back(cpu_seconds() - c0);
     // Readers started before the scan and ready, as the window program has
     // them for every scan after its first.
     quorvane::scanner::ScanOptions ready = isolated;
@@ -363,6 +383,8 @@ int main(int argc, char** argv) {
               quorvane::scanner::ReaderPool::default_readers());
   std::printf("scan reading in process: %.3f s; reader processes cost %+.1f %% (medians of %d)\n",
               in_process_s, (scan_s / in_process_s - 1.0) * 100.0, rounds);
+  std::printf("processor time: %.3f s reading in process, %.3f s with reader processes\n",
+              median(in_process_cpu), median(isolated_cpu));
   std::printf(
       "scan with readers ready before it: %.3f s, %+.1f %% over reading in process, "
       "scan/floor %.2f\n",

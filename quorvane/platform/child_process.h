@@ -47,9 +47,10 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Writes all of `bytes` to the child's standard input. Returns false when
-  // the child no longer reads (it ended or closed its input).
-  bool write_all(std::string_view bytes);
+  // Writes all of `bytes`, then all of `more`, to the child's standard
+  // input, in one system call where they fit. Returns false when the child
+  // no longer reads (it ended or closed its input).
+  bool write_all(std::string_view bytes, std::string_view more = {});
 
   // Gives the child a handle of `file`, for reading only, which the child
   // takes with receive_passed_file(value, ...), `value` being what this
@@ -63,7 +64,8 @@ class ChildProcess {
 
   // Reads exactly `size` bytes of the child's standard output into `out`,
   // waiting at most until `deadline`. kClosed: the output ended first (the
-  // child ended or crashed).
+  // child ended or crashed). Reads ahead what the child has already written,
+  // for the next call; only one thread may read at a time.
   ReadStatus read_exact(char* out, size_t size, Clock::time_point deadline);
 
   // Ends the child at once and reaps it; nothing more can be read or

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -42,6 +43,9 @@ constexpr int kPassedFilesDescriptor = 3;
 
 // What the child is asked to take on: "<parent process id> <memory cap>".
 constexpr const char* kLimitsVariable = "QUORVANE_CHILD_LIMITS";
+
+// The most a read takes from the child's output beyond what it asked for.
+constexpr size_t kReadAhead = 64 << 10;
 
 // Replies and requests pass through pipes this large where the system
 // allows, so that a file's bytes cross in few wake-ups.
@@ -130,6 +134,9 @@ struct ChildProcess::Impl {
   int from_child = -1;  // the child's standard output
   int files_to_child = -1;
   uint64_t files_passed = 0;
+  // What was read from the child beyond what a read asked for.
+  std::string read_ahead;
+  size_t read_ahead_at = 0;
   std::mutex reaping;  // guards reaped and status
   bool reaped = false;
   int status = 0;
@@ -227,16 +234,21 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
 
 ChildProcess::~ChildProcess() { kill(); }
 
-bool ChildProcess::write_all(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
+bool ChildProcess::write_all(std::string_view bytes, std::string_view more) {
+  while (!bytes.empty() || !more.empty()) {
     if (impl_->to_child < 0) return false;
-    const ssize_t n = ::write(impl_->to_child, bytes.data() + done, bytes.size() - done);
+    iovec parts[2] = {{const_cast<char*>(bytes.data()), bytes.size()},
+                      {const_cast<char*>(more.data()), more.size()}};
+    const ssize_t n = bytes.empty() ? ::writev(impl_->to_child, parts + 1, 1)
+                                    : ::writev(impl_->to_child, parts, more.empty() ? 1 : 2);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    done += static_cast<size_t>(n);
+    auto done = static_cast<size_t>(n);
+    const size_t from_bytes = std::min(done, bytes.size());
+    bytes.remove_prefix(from_bytes);
+    more.remove_prefix(done - from_bytes);
   }
   return true;
 }
@@ -278,6 +290,14 @@ ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
                                                   Clock::time_point deadline) {
   size_t done = 0;
   while (done < size) {
+    if (impl_->read_ahead_at < impl_->read_ahead.size()) {
+      const size_t take =
+          std::min(size - done, impl_->read_ahead.size() - impl_->read_ahead_at);
+      std::memcpy(out + done, impl_->read_ahead.data() + impl_->read_ahead_at, take);
+      impl_->read_ahead_at += take;
+      done += take;
+      continue;
+    }
     if (impl_->from_child < 0) return ReadStatus::kClosed;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -289,13 +309,26 @@ ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
       return ReadStatus::kClosed;
     }
     if (ready == 0) continue;
-    const ssize_t n = ::read(impl_->from_child, out + done, size - done);
+    // Large reads go straight to `out`; small ones take what else is there.
+    const bool direct = size - done >= kReadAhead;
+    if (!direct) impl_->read_ahead.resize(kReadAhead);
+    char* into = direct ? out + done : impl_->read_ahead.data();
+    const ssize_t n = ::read(impl_->from_child, into, direct ? size - done : kReadAhead);
     if (n < 0) {
+      if (!direct) impl_->read_ahead.clear();
       if (errno == EINTR || errno == EAGAIN) continue;
       return ReadStatus::kClosed;
     }
-    if (n == 0) return ReadStatus::kClosed;
-    done += static_cast<size_t>(n);
+    if (n == 0) {
+      if (!direct) impl_->read_ahead.clear();
+      return ReadStatus::kClosed;
+    }
+    if (direct) {
+      done += static_cast<size_t>(n);
+    } else {
+      impl_->read_ahead.resize(static_cast<size_t>(n));
+      impl_->read_ahead_at = 0;
+    }
   }
   return ReadStatus::kOk;
 }

@@ -143,14 +143,18 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
 
 ChildProcess::~ChildProcess() { kill(); }
 
-bool ChildProcess::write_all(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    if (impl_->to_child == nullptr) return false;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-    DWORD written = 0;
-    if (!::WriteFile(impl_->to_child, bytes.data() + done, chunk, &written, nullptr)) return false;
-    done += written;
+bool ChildProcess::write_all(std::string_view bytes, std::string_view more) {
+  for (std::string_view part : {bytes, more}) {
+    size_t done = 0;
+    while (done < part.size()) {
+      if (impl_->to_child == nullptr) return false;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(part.size() - done, 1 << 20));
+      DWORD written = 0;
+      if (!::WriteFile(impl_->to_child, part.data() + done, chunk, &written, nullptr)) {
+        return false;
+      }
+      done += written;
+    }
   }
   return true;
 }

@@ -15,7 +15,7 @@ namespace quorvane::platform {
 // replaces the limit of the one before. On POSIX the limit counts in whole
 // seconds (rounded up) and the kernel checks it about once a second; on
 // Windows a watchdog thread checks it every 50 ms. A zero `more` removes the
-// limit.
+// limit. Called from one thread only.
 void end_process_past_cpu_time(std::chrono::milliseconds more, int exit_code);
 
 }  // namespace quorvane::platform

@@ -34,23 +34,29 @@ int64_t used_microseconds() {
 
 void end_process_past_cpu_time(std::chrono::milliseconds more, int exit_code) {
   g_exit_code.store(exit_code);
-  static const bool handled = [] {
+  // The hard limit, read once, and the soft limit last set: the limit
+  // counts whole seconds, so for a run of short tasks it changes about once
+  // per second of processor time and is not set again in between.
+  static const rlimit initial = [] {
     struct sigaction action {};
     action.sa_handler = on_cpu_limit;
     sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGXCPU, &action, nullptr) == 0;
+    ::sigaction(SIGXCPU, &action, nullptr);
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_CPU, &limit) != 0) limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+    return limit;
   }();
-  (void)handled;
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_CPU, &limit) != 0) return;
-  if (more.count() <= 0) {
-    limit.rlim_cur = limit.rlim_max;
-  } else {
+  static rlim_t last_set = initial.rlim_cur;
+  rlim_t wanted = initial.rlim_max;
+  if (more.count() > 0) {
     const int64_t end_us = used_microseconds() + static_cast<int64_t>(more.count()) * 1000;
     const auto seconds = static_cast<rlim_t>((end_us + 999999) / 1000000);
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? seconds : std::min(seconds, limit.rlim_max);
+    wanted = initial.rlim_max == RLIM_INFINITY ? seconds : std::min(seconds, initial.rlim_max);
   }
-  ::setrlimit(RLIMIT_CPU, &limit);
+  if (wanted == last_set) return;
+  struct rlimit limit = initial;
+  limit.rlim_cur = wanted;
+  if (::setrlimit(RLIMIT_CPU, &limit) == 0) last_set = wanted;
 }
 
 }  // namespace quorvane::platform

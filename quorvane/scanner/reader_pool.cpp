@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -110,6 +111,8 @@ struct Slot {
   uint64_t answered = 0;    // replies taken from it
   bool dead = false;        // the current reader failed; replace it
   size_t users = 0;         // threads that chose this slot and are not done
+  // Signalled when a reply is taken, the reader fails or is replaced.
+  std::condition_variable changed;
 };
 
 FileReading special(const char* issue) { return FileReading{parsers::special_result(issue), {}}; }
@@ -125,7 +128,6 @@ struct ReaderPool::State {
   fs::path program;
   ReaderBudgets budgets;
   mutable std::mutex mutex;
-  std::condition_variable changed;
   std::vector<std::unique_ptr<Slot>> slots;
   bool unstartable = false;
   std::string unstartable_reason;
@@ -164,7 +166,7 @@ struct ReaderPool::State {
       std::lock_guard<std::mutex> lock(mutex);
       if (slot.generation == generation) slot.dead = true;
     }
-    changed.notify_all();
+    slot.changed.notify_all();
   }
 };
 
@@ -261,7 +263,7 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
         slot.sent = 0;
         slot.answered = 0;
         slot.dead = false;
-        state.changed.notify_all();
+        slot.changed.notify_all();
       }
       child = slot.child;
       generation = slot.generation;
@@ -280,8 +282,9 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
         request.passed_file = *passed;
       }
     }
-    const bool sent = child->write_all(encode_request(request)) &&
-                      (content == nullptr || child->write_all(*content));
+    const bool sent = child->write_all(encode_request(request),
+                                       content != nullptr ? std::string_view(*content)
+                                                          : std::string_view());
     writing.unlock();
     if (!sent) {
       // The reader ended before it took this request: whatever it died of,
@@ -296,7 +299,7 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
     // requests were written.
     {
       std::unique_lock<std::mutex> lock(state.mutex);
-      state.changed.wait(lock, [&] {
+      slot.changed.wait(lock, [&] {
         return slot.generation != generation || slot.dead || slot.answered + 1 == ticket;
       });
       if (slot.generation != generation || slot.dead) {
@@ -322,7 +325,7 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
         std::lock_guard<std::mutex> lock(state.mutex);
         if (slot.generation == generation) ++slot.answered;
       }
-      state.changed.notify_all();
+      slot.changed.notify_all();
       return std::move(*reading);
     }
     // This file was in hand when the reader failed.
