@@ -9,6 +9,7 @@
 
 #include "quorvane/gui/bring_to_front.h"
 #include "quorvane/gui/quorvane_app.h"
+#include "quorvane/gui/scan_job.h"
 #include "quorvane/gui/tk_root.h"
 
 namespace quorvane::gui {
@@ -25,6 +26,8 @@ int main(int /*argc*/, char** /*argv*/) {
   {
     QuorvaneApp app(root->interp());
     BringToFront front(root->interp());
+    // The first scan finds its reader processes started and prepared.
+    prepare_readers_for_next_scan();
     Tk_MainLoop();
     scan_still_running = app.threads_outstanding();
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "quorvane/errors.h"
@@ -12,6 +13,7 @@
 #include "quorvane/exporters/output_folder.h"
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/platform/platform.h"
+#include "quorvane/platform/thread_priority.h"
 #include "quorvane/report/number_format.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "quorvane/text/unicode.h"
@@ -51,27 +53,30 @@ std::shared_ptr<scanner::ReaderPool> take_kept_readers() {
   return std::exchange(g_kept_readers, nullptr);
 }
 
-// Starts reader processes for the next scan. They are started from the
-// worker thread, so they run at its (background) priority.
-void keep_readers_for_next_scan() {
+}  // namespace
+
+void prepare_readers_for_next_scan() {
   try {
-    auto readers = std::make_shared<scanner::ReaderPool>(scanner::default_reader_program(),
-                                                         scanner::ReaderBudgets{},
-                                                         scanner::ReaderPool::default_readers());
-    std::lock_guard<std::mutex> lock(g_kept_readers_mutex);
-    g_kept_readers = std::move(readers);
+    // Started from a thread at background priority, which the pool's own
+    // starting thread, and so the readers, take on.
+    std::thread([] {
+      platform::lower_background_thread_priority();
+      auto readers = std::make_shared<scanner::ReaderPool>(scanner::default_reader_program(),
+                                                           scanner::ReaderBudgets{},
+                                                           scanner::ReaderPool::default_readers());
+      std::lock_guard<std::mutex> lock(g_kept_readers_mutex);
+      g_kept_readers = std::move(readers);
+    }).join();
   } catch (const std::exception&) {
     // No thread to start them on: the next scan starts its own.
   }
 }
 
-}  // namespace
-
 void run_scan(const fs::path& source, const std::string& company_name, MessageQueue& messages) {
   run_scan_reporting(
       source, company_name, [&messages](ScanMessage message) { messages.put(std::move(message)); },
       take_kept_readers());
-  keep_readers_for_next_scan();
+  prepare_readers_for_next_scan();
 }
 
 void run_scan_reporting(const fs::path& source, const std::string& company_name,

@@ -34,6 +34,11 @@ using ScanJob = std::function<void(const std::filesystem::path& source,
 void run_scan(const std::filesystem::path& source, const std::string& company_name,
               MessageQueue& messages);
 
+// Starts reader processes, at background priority, for the next run_scan
+// of this program to find ready; the program calls it when its window
+// opens. Never throws.
+void prepare_readers_for_next_scan();
+
 // The same job reporting every message to `report` as it is made, in order
 // (the queue above keeps only the latest progress of these), reading
 // documents in `readers` (empty: the scan starts its own).

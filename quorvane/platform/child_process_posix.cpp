@@ -291,8 +291,7 @@ ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
   size_t done = 0;
   while (done < size) {
     if (impl_->read_ahead_at < impl_->read_ahead.size()) {
-      const size_t take =
-          std::min(size - done, impl_->read_ahead.size() - impl_->read_ahead_at);
+      const size_t take = std::min(size - done, impl_->read_ahead.size() - impl_->read_ahead_at);
       std::memcpy(out + done, impl_->read_ahead.data() + impl_->read_ahead_at, take);
       impl_->read_ahead_at += take;
       done += take;

@@ -282,9 +282,9 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
         request.passed_file = *passed;
       }
     }
-    const bool sent = child->write_all(encode_request(request),
-                                       content != nullptr ? std::string_view(*content)
-                                                          : std::string_view());
+    const bool sent =
+        child->write_all(encode_request(request),
+                         content != nullptr ? std::string_view(*content) : std::string_view());
     writing.unlock();
     if (!sent) {
       // The reader ended before it took this request: whatever it died of,
