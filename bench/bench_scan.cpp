@@ -1,6 +1,6 @@
 // Benchmark of a whole scan against a read-and-hash floor.
 //
-//   bench_scan [FOLDER] [--files N] [--rounds R]
+//   bench_scan [FOLDER] [--files N] [--rounds R] [--only in-process|started|ready]
 //   bench_scan [--files N] --generate FOLDER   (only writes the folder)
 //
 // Without FOLDER, generates N (default 2,000) mixed files in a temporary
@@ -159,15 +159,15 @@ void generate_documents(const fs::path& root, int count) {
     const fs::path folder = root / folders[i % 5] / ("批次" + std::to_string(i / 200));
     const std::string stem = "文档" + std::to_string(i);
     const int kind = i % 20;
-    std::vector<std::string> parts;
-    for (int k = 0; k < 10 + static_cast<int>(rng() % 40); ++k) parts.push_back(sentence(rng, 10));
+    std::vector<std::string> parts(10 + rng() % 40);
+    for (std::string& part : parts) part = sentence(rng, 10);
     if (kind < 7) {
       write_docx(folder / (stem + ".docx"), parts);
     } else if (kind < 12) {
-      std::vector<std::string> pages;
-      for (int k = 0; k < 1 + static_cast<int>(rng() % 8); ++k) {
-        pages.push_back("Contract review page " + std::to_string(k) +
-                        " with payment terms, delivery schedule and quality clauses");
+      std::vector<std::string> pages(1 + rng() % 8);
+      for (size_t k = 0; k < pages.size(); ++k) {
+        pages[k] = "Contract review page " + std::to_string(k) +
+                   " with payment terms, delivery schedule and quality clauses";
       }
       write_file(folder / (stem + ".pdf"), quorvane::testing::make_pdf(pages));
     } else if (kind < 16) {
@@ -291,10 +291,14 @@ int main(int argc, char** argv) {
   fs::path folder;
   int count = 2000;
   int rounds = 5;
+  // One way only, for profiling it: "in-process", "started" or "ready".
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--files" && i + 1 < argc) {
       count = std::stoi(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::stoi(argv[++i]));
     } else if (arg == "--generate" && i + 1 < argc) {
@@ -335,6 +339,22 @@ int main(int argc, char** argv) {
   std::vector<double> in_process_cpu;
   std::vector<double> isolated_cpu;
   quorvane::scanner::ScanResult result;
+  if (!only.empty()) {
+    quorvane::scanner::ScanOptions options = only == "in-process" ? in_process : isolated;
+    if (only == "ready") {
+      options.readers = std::make_shared<quorvane::scanner::ReaderPool>(
+          QUORVANE_READER_PROGRAM, quorvane::scanner::ReaderBudgets{},
+          quorvane::scanner::ReaderPool::default_readers());
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (int round = 0; round < rounds; ++round) {
+      t0 = clock::now();
+      quorvane::scanner::scan_folder(folder, options);
+      std::printf("%s: %.3f s\n", only.c_str(),
+                  std::chrono::duration<double>(clock::now() - t0).count());
+    }
+    return 0;
+  }
   for (int round = 0; round < rounds; ++round) {
     double c0 = cpu_seconds();
     t0 = clock::now();

@@ -292,7 +292,7 @@ ChildProcess::ReadStatus ChildProcess::read_exact(char* out, size_t size,
   while (done < size) {
     if (impl_->read_ahead_at < impl_->read_ahead.size()) {
       const size_t take = std::min(size - done, impl_->read_ahead.size() - impl_->read_ahead_at);
-      std::memcpy(out + done, impl_->read_ahead.data() + impl_->read_ahead_at, take);
+      std::copy_n(impl_->read_ahead.data() + impl_->read_ahead_at, take, out + done);
       impl_->read_ahead_at += take;
       done += take;
       continue;

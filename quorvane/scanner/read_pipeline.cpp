@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,11 +34,11 @@ struct Slot {
 // Everything the threads share. Threads hold it by shared pointer, so a
 // thread left waiting in a fetch can still find it when its call returns.
 struct ReadPipeline::State {
-  State(size_t count, Fetch fetch, Process process, const PipelineShape& shape,
+  State(size_t count, Fetch fetch, Start start, const PipelineShape& shape,
         platform::ThreadStarter starter, platform::StuckCalls stuck)
       : count(count),
         fetch(std::move(fetch)),
-        process(std::move(process)),
+        start(std::move(start)),
         shape(shape),
         starter(std::move(starter)),
         stuck(std::move(stuck)),
@@ -44,7 +46,7 @@ struct ReadPipeline::State {
 
   const size_t count;
   const Fetch fetch;
-  const Process process;
+  const Start start;
   const PipelineShape shape;
   const platform::ThreadStarter starter;
   platform::StuckCalls stuck;
@@ -166,28 +168,59 @@ struct ReadPipeline::State {
     return true;
   }
 
-  void process_slot(std::unique_lock<std::mutex>& lock, size_t index) {
+  // A file one processing thread has started and not finished.
+  struct Started {
+    size_t index;
+    ScannedFile file;
+    std::exception_ptr failure;
+    Finish finish;
+  };
+
+  // Starts processing file `index` outside the lock; `lock` is held on
+  // entry and on return.
+  std::unique_ptr<Started> start_slot(std::unique_lock<std::mutex>& lock, size_t index) {
     Slot& s = slot(index);
     s.stage = Stage::kProcessing;
-    ScannedFile file = std::move(s.file);
-    std::exception_ptr failure = s.failure;
+    auto started = std::make_unique<Started>(Started{index, std::move(s.file), s.failure, {}});
     lock.unlock();
-    if (!failure) {
+    if (!started->failure) {
       try {
-        process(index, file);
+        started->finish = start(index, started->file);
       } catch (...) {
-        failure = std::current_exception();
+        started->failure = std::current_exception();
       }
     }
-    file.content.reset();
     lock.lock();
+    return started;
+  }
+
+  // Finishes processing `started` outside the lock and hands the file to
+  // the consumer; `lock` is held on entry and on return.
+  void finish_slot(std::unique_lock<std::mutex>& lock, Started& started) {
+    lock.unlock();
+    if (!started.failure && started.finish) {
+      try {
+        started.finish();
+      } catch (...) {
+        started.failure = std::current_exception();
+      }
+    }
+    started.finish = nullptr;
+    started.file.content.reset();
+    lock.lock();
+    Slot& s = slot(started.index);
     held -= s.reserved;
     if (s.reserved != 0) wake_fetcher();
     s.reserved = 0;
-    s.file = std::move(file);
-    s.failure = failure;
+    s.file = std::move(started.file);
+    s.failure = started.failure;
     s.stage = Stage::kDone;
-    if (index == consumer_waits_for) done.notify_one();
+    if (started.index == consumer_waits_for) done.notify_one();
+  }
+
+  void process_slot(std::unique_lock<std::mutex>& lock, size_t index) {
+    const std::unique_ptr<Started> started = start_slot(lock, index);
+    finish_slot(lock, *started);
   }
 
   // Gives up on the fetch of `index`, which has run past its time: the
@@ -245,24 +278,53 @@ struct ReadPipeline::State {
 
   static void process_loop(const std::shared_ptr<State>& self) {
     std::unique_lock<std::mutex> lock(self->mutex);
+    const size_t depth = std::max<size_t>(1, self->shape.process_depth);
+    // Oldest first; finished in the order started.
+    std::deque<std::unique_ptr<Started>> started;
     for (;;) {
       size_t index = SIZE_MAX;
-      ++self->idle_processors;
-      self->fetched.wait(lock, [&] {
-        if (self->stopping) return true;
+      if (started.empty()) {
+        ++self->idle_processors;
+        self->fetched.wait(lock, [&] {
+          if (self->stopping) return true;
+          index = self->next_to_process();
+          return index != SIZE_MAX || self->consumed >= self->count;
+        });
+        --self->idle_processors;
+        if (self->stopping || index == SIZE_MAX) break;
+      } else if (started.size() < depth && !self->stopping) {
+        // Another file only when one is ready: the started one is not
+        // kept waiting for a fetch.
         index = self->next_to_process();
-        return index != SIZE_MAX || self->consumed >= self->count;
-      });
-      --self->idle_processors;
-      if (self->stopping || index == SIZE_MAX) break;
-      self->process_slot(lock, index);
+      }
+      if (index != SIZE_MAX) {
+        started.push_back(self->start_slot(lock, index));
+        continue;
+      }
+      self->finish_slot(lock, *started.front());
+      started.pop_front();
+    }
+    // What was started is finished, also when stopping: its reader has the
+    // request and the reply must be taken.
+    while (!started.empty()) {
+      self->finish_slot(lock, *started.front());
+      started.pop_front();
     }
   }
 };
 
 ReadPipeline::ReadPipeline(size_t count, Fetch fetch, Process process, const PipelineShape& shape,
                            const platform::ThreadStarter& starter, platform::StuckCalls stuck)
-    : state_(std::make_shared<State>(count, std::move(fetch), std::move(process), shape, starter,
+    : ReadPipeline(count, std::move(fetch),
+                   Start([process = std::move(process)](size_t index, ScannedFile& file) {
+                     process(index, file);
+                     return Finish();
+                   }),
+                   shape, starter, std::move(stuck)) {}
+
+ReadPipeline::ReadPipeline(size_t count, Fetch fetch, Start start, const PipelineShape& shape,
+                           const platform::ThreadStarter& starter, platform::StuckCalls stuck)
+    : state_(std::make_shared<State>(count, std::move(fetch), std::move(start), shape, starter,
                                      std::move(stuck))) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   for (size_t i = 0; i < std::min(shape.fetch_threads, count); ++i) {

@@ -42,6 +42,10 @@ struct PipelineShape {
   // waits without limit. Two minutes, like the reading budget of a file: a
   // share that has not answered by then is not going to.
   std::chrono::milliseconds fetch_timeout{120000};
+  // Files one processing thread has started and not finished: with 2, a
+  // thread sends its next file to a reader process before it takes the
+  // reply to the one before (see Start).
+  size_t process_depth = 1;
 };
 
 class ReadPipeline {
@@ -53,12 +57,22 @@ class ReadPipeline {
   // Processes file `index` after it was fetched: fills in its reading and
   // drops its content. Called from several threads.
   using Process = std::function<void(size_t index, ScannedFile& file)>;
+  // Processing in two halves: starts processing file `index` and returns
+  // what finishes it (empty: nothing is left). The same thread calls that
+  // later, after starting at most process_depth - 1 more files, with
+  // `file` still in place.
+  using Finish = std::function<void()>;
+  using Start = std::function<Finish(size_t index, ScannedFile& file)>;
 
   // Starts the stages over files 0..count-1. Threads the system refuses to
   // start are done without: with no fetching thread, take() fetches on the
   // consumer's thread (without a time limit), and likewise for processing.
   // Threads left waiting in fetches are counted in `stuck`.
   ReadPipeline(size_t count, Fetch fetch, Process process, const PipelineShape& shape,
+               const platform::ThreadStarter& starter = platform::start_thread,
+               platform::StuckCalls stuck = {});
+  // As above, processing in two halves.
+  ReadPipeline(size_t count, Fetch fetch, Start start, const PipelineShape& shape,
                const platform::ThreadStarter& starter = platform::start_thread,
                platform::StuckCalls stuck = {});
   // Stops the stages, also when not every result was taken; fetches still

@@ -1,6 +1,7 @@
 #include "quorvane/scanner/reader_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -125,6 +126,12 @@ FileReading missing_component(const std::string& reason) {
 }  // namespace
 
 struct ReaderPool::State {
+  // Tells pools apart for the threads that keep to a reader of theirs
+  // (never reused, unlike an address).
+  const uint64_t id = [] {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+  }();
   fs::path program;
   ReaderBudgets budgets;
   mutable std::mutex mutex;
@@ -145,13 +152,22 @@ struct ReaderPool::State {
 
   // The slot with the fewest threads using it; counts the caller in.
   Slot& choose() {
+    // A thread keeps to the reader it used last, so that its requests
+    // follow each other through one pipe and it never waits behind another
+    // thread's reply; a new thread takes the reader with the fewest users.
+    thread_local uint64_t last_pool = 0;
+    thread_local size_t last_slot = 0;
     std::lock_guard<std::mutex> lock(mutex);
-    Slot* best = slots.front().get();
-    for (const auto& slot : slots) {
-      if (slot->users < best->users) best = slot.get();
+    if (last_pool != id) {
+      last_slot = 0;
+      for (size_t i = 1; i < slots.size(); ++i) {
+        if (slots[i]->users < slots[last_slot]->users) last_slot = i;
+      }
+      last_pool = id;
     }
-    ++best->users;
-    return *best;
+    Slot& chosen = *slots[last_slot];
+    ++chosen.users;
+    return chosen;
   }
 
   void leave(Slot& slot) {
@@ -216,34 +232,49 @@ size_t ReaderPool::default_readers() {
   return std::clamp<size_t>(cores, 1, 8);
 }
 
-FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* source) {
-  State& state = *state_;
-  const std::string* content = source != nullptr ? source->held_bytes() : nullptr;
+// A request on its way: where it was sent, and what became of it when it
+// could not be sent.
+struct ReaderPool::Pending {
+  fs::path path;
+  const parsers::ByteSource* source = nullptr;
+  Slot* slot = nullptr;  // counted among the slot's users while set
+  Spawned child;
+  uint64_t generation = 0;
+  uint64_t ticket = 0;
   int deaths = 0;   // readers that failed with this file in hand
   int resends = 0;  // readers that failed with another file in hand
+  std::optional<FileReading> result;
+};
+
+void ReaderPool::leave(Pending& pending) {
+  if (pending.slot == nullptr) return;
+  state_->leave(*pending.slot);
+  pending.slot = nullptr;
+  pending.child.reset();
+}
+
+void ReaderPool::send_now(Pending& pending) {
+  State& state = *state_;
+  const std::string* content = pending.source != nullptr ? pending.source->held_bytes() : nullptr;
   for (;;) {
+    leave(pending);
     {
       std::lock_guard<std::mutex> lock(state.mutex);
-      if (state.unstartable) return missing_component(state.unstartable_reason);
+      if (state.unstartable) {
+        pending.result = missing_component(state.unstartable_reason);
+        return;
+      }
     }
     Slot& slot = state.choose();
-    struct Leave {
-      State& state;
-      Slot& slot;
-      ~Leave() { state.leave(slot); }
-    } leave{state, slot};
+    pending.slot = &slot;
 
-    // Sends the request, after replacing a reader that failed or is found
-    // dead.
+    // Sends the request, after replacing a reader that failed.
     std::unique_lock<std::mutex> writing(slot.writing);
-    Spawned child;
-    uint64_t generation = 0;
-    uint64_t ticket = 0;
     {
       std::unique_lock<std::mutex> lock(state.mutex);
-      const bool replace =
-          slot.starting.has_value() || !slot.child || slot.dead || !slot.child->running();
-      if (replace) {
+      // A reader that died since its last reply is found when the request
+      // cannot be written.
+      if (slot.starting.has_value() || !slot.child || slot.dead) {
         std::future<Spawned> next =
             slot.starting ? std::move(*slot.starting) : state.start_reader();
         slot.starting.reset();
@@ -255,7 +286,11 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
           lock.lock();
           state.unstartable = true;
           state.unstartable_reason = error.what();
-          return missing_component(state.unstartable_reason);
+          pending.result = missing_component(state.unstartable_reason);
+          lock.unlock();
+          writing.unlock();
+          leave(pending);
+          return;
         }
         lock.lock();
         slot.child = std::move(started);
@@ -265,56 +300,86 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
         slot.dead = false;
         slot.changed.notify_all();
       }
-      child = slot.child;
-      generation = slot.generation;
-      ticket = ++slot.sent;
+      pending.child = slot.child;
+      pending.generation = slot.generation;
+      pending.ticket = ++slot.sent;
     }
-    ReadRequest request{path};
+    ChildProcess& child = *pending.child;
+    ReadRequest request{pending.path};
     if (content != nullptr) {
       request.content = RequestContent::kBytes;
       request.content_size = content->size();
-    } else if (source != nullptr && source->file() != nullptr) {
+    } else if (pending.source != nullptr && pending.source->file() != nullptr) {
       // The reader reads through the file this process opened rather than
       // opening it a second time; where it cannot be passed, it opens the
       // path.
-      if (const std::optional<uint64_t> passed = child->pass_file(*source->file())) {
+      if (const std::optional<uint64_t> passed = child.pass_file(*pending.source->file())) {
         request.content = RequestContent::kPassedFile;
         request.passed_file = *passed;
       }
     }
     const bool sent =
-        child->write_all(encode_request(request),
-                         content != nullptr ? std::string_view(*content) : std::string_view());
+        child.write_all(encode_request(request),
+                        content != nullptr ? std::string_view(*content) : std::string_view());
     writing.unlock();
-    if (!sent) {
-      // The reader ended before it took this request: whatever it died of,
-      // it was not this file.
-      child->terminate();
-      state.fail(slot, generation);
-      if (++resends > kMaxResends) return special(kCrashIssue);
-      continue;
+    if (sent) return;
+    // The reader ended before it took this request: whatever it died of,
+    // it was not this file.
+    child.terminate();
+    state.fail(slot, pending.generation);
+    if (++pending.resends > kMaxResends) {
+      pending.result = special(kCrashIssue);
+      leave(pending);
+      return;
     }
+  }
+}
 
+std::shared_ptr<ReaderPool::Pending> ReaderPool::send(const fs::path& path,
+                                                      const parsers::ByteSource* source) {
+  auto pending = std::make_shared<Pending>();
+  pending->path = path;
+  pending->source = source;
+  send_now(*pending);
+  return pending;
+}
+
+FileReading ReaderPool::receive(Pending& pending) {
+  State& state = *state_;
+  for (;;) {
+    if (pending.result) {
+      leave(pending);
+      return std::move(*pending.result);
+    }
+    Slot& slot = *pending.slot;
+    const uint64_t generation = pending.generation;
     // Waits for this request's turn: the replies come in the order the
     // requests were written.
     {
       std::unique_lock<std::mutex> lock(state.mutex);
       slot.changed.wait(lock, [&] {
-        return slot.generation != generation || slot.dead || slot.answered + 1 == ticket;
+        return slot.generation != generation || slot.dead || slot.answered + 1 == pending.ticket;
       });
       if (slot.generation != generation || slot.dead) {
-        if (++resends > kMaxResends) return special(kCrashIssue);
-        continue;  // the reader failed on an earlier request
+        lock.unlock();
+        // The reader failed on an earlier request.
+        if (++pending.resends > kMaxResends) {
+          pending.result = special(kCrashIssue);
+        } else {
+          send_now(pending);
+        }
+        continue;
       }
     }
+    ChildProcess& child = *pending.child;
     const auto deadline = ChildProcess::Clock::now() + state.budgets.wall_time_per_file;
     std::string header(kFrameHeaderSize, '\0');
-    auto status = child->read_exact(header.data(), header.size(), deadline);
+    auto status = child.read_exact(header.data(), header.size(), deadline);
     std::optional<FileReading> reading;
     if (status == ChildProcess::ReadStatus::kOk) {
       try {
         std::string payload(static_cast<size_t>(decode_header(header, FrameKind::kReply)), '\0');
-        status = child->read_exact(payload.data(), payload.size(), deadline);
+        status = child.read_exact(payload.data(), payload.size(), deadline);
         if (status == ChildProcess::ReadStatus::kOk) reading = decode_reply(payload);
       } catch (const ValueError&) {
         // A malformed reply: the reader is no longer trusted.
@@ -326,26 +391,32 @@ FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* so
         if (slot.generation == generation) ++slot.answered;
       }
       slot.changed.notify_all();
+      leave(pending);
       return std::move(*reading);
     }
     // This file was in hand when the reader failed.
-    if (status == ChildProcess::ReadStatus::kTimedOut) {
-      child->terminate();
-      state.fail(slot, generation);
-      child->wait_for_exit(ChildProcess::Clock::now() + kExitWait);
-      return special(kTimeoutIssue);
-    }
     const bool closed = status == ChildProcess::ReadStatus::kClosed;
-    if (!closed) child->terminate();
+    if (!closed) child.terminate();
     state.fail(slot, generation);
     const std::optional<int> exit_status =
-        child->wait_for_exit(ChildProcess::Clock::now() + kExitWait);
-    if (closed && exit_status == kCpuTimeExitCode) return special(kTimeoutIssue);
-    // A reader may also die of something outside (killed, out of memory
-    // for the whole machine): the file is sent once more before it is
-    // blamed.
-    if (++deaths >= 2) return special(kCrashIssue);
+        child.wait_for_exit(ChildProcess::Clock::now() + kExitWait);
+    if (status == ChildProcess::ReadStatus::kTimedOut ||
+        (closed && exit_status == kCpuTimeExitCode)) {
+      pending.result = special(kTimeoutIssue);
+    } else if (++pending.deaths >= 2) {
+      // A reader may also die of something outside (killed, out of memory
+      // for the whole machine): the file is sent once more before it is
+      // blamed.
+      pending.result = special(kCrashIssue);
+    } else {
+      send_now(pending);
+    }
   }
+}
+
+FileReading ReaderPool::read(const fs::path& path, const parsers::ByteSource* source) {
+  const std::shared_ptr<Pending> pending = send(path, source);
+  return receive(*pending);
 }
 
 }  // namespace quorvane::scanner

@@ -51,6 +51,17 @@ class ReaderPool {
   // the file's reasons.
   FileReading read(const std::filesystem::path& path, const parsers::ByteSource* source = nullptr);
 
+  // read in two halves, so that a thread can send the next file before it
+  // takes the reply to this one: send writes the request and returns at
+  // once; receive waits for the reply (sending the request again where
+  // read would) and gives what read gives. `source` must live until
+  // receive returns. Each request sent must be received, by the thread that
+  // sent it, in the order that thread sent them.
+  struct Pending;
+  std::shared_ptr<Pending> send(const std::filesystem::path& path,
+                                const parsers::ByteSource* source = nullptr);
+  FileReading receive(Pending& pending);
+
   const std::filesystem::path& program() const;
   const ReaderBudgets& budgets() const;
 
@@ -64,6 +75,12 @@ class ReaderPool {
   static size_t default_readers();
 
  private:
+  // Writes `pending`'s request to a reader, replacing one that failed;
+  // sets its result instead when it cannot be sent.
+  void send_now(Pending& pending);
+  // No longer counts `pending` among its reader's users.
+  void leave(Pending& pending);
+
   struct State;
   std::unique_ptr<State> state_;
 };

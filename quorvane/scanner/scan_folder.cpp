@@ -73,23 +73,29 @@ parsers::ParseResult failed_reading(const std::exception_ptr& failure) {
   }
 }
 
-// The reading of a fetched file, made where its kind is read: plain text in
-// this process, documents in a reader process, from the bytes fetched for
-// it.
-FileReading process_file(const fs::path& path, const ScannedFile& file, const ScanOptions& options,
-                         ReaderPool* readers) {
-  if (options.read) return read_and_summarize(path, options.read);
-  if (file.read_error) {
-    return read_and_summarize(path,
-                              [&file](const fs::path&) { return failed_reading(file.read_error); });
-  }
-  if (!file.content) return read_and_summarize(path, parsers::parse_document);
-  if (readers == nullptr || !reads_in_reader_process(path)) {
+// Starts the reading of a fetched file, made where its kind is read: plain
+// text in this process, at once; documents in a reader process, from the
+// bytes fetched for it, whose reply the returned function takes.
+ReadPipeline::Finish start_reading(const fs::path& path, ScannedFile& file,
+                                   const ScanOptions& options, ReaderPool* readers) {
+  if (options.read) {
+    file.reading = read_and_summarize(path, options.read);
+  } else if (file.read_error) {
+    file.reading = read_and_summarize(
+        path, [&file](const fs::path&) { return failed_reading(file.read_error); });
+  } else if (!file.content) {
+    file.reading = read_and_summarize(path, parsers::parse_document);
+  } else if (readers == nullptr || !reads_in_reader_process(path)) {
     const parsers::ByteSource& source = *file.content;
-    return read_and_summarize(
+    file.reading = read_and_summarize(
         path, [&source](const fs::path& p) { return parsers::parse_from_source(p, source); });
+  } else {
+    std::shared_ptr<ReaderPool::Pending> pending = readers->send(path, &*file.content);
+    return [readers, pending = std::move(pending), &file] {
+      file.reading = readers->receive(*pending);
+    };
   }
-  return readers->read(path, &*file.content);
+  return {};
 }
 
 // The reader processes a scan with `options` reads documents in: those it
@@ -173,10 +179,11 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   const auto& files = listing->files;
   const bool parse = options.parse_content;
   PipelineShape shape;
-  // Two reading threads per reader: one waits for its reply while the
-  // other's request is already on its way, so a reader goes from one file
-  // to the next without waiting for this process.
-  shape.process_threads = 2 * ReadPipeline::default_process_threads();
+  shape.process_threads = ReadPipeline::default_process_threads();
+  // Each reading thread sends its next document before it takes the reply
+  // to the one before, so its reader goes from one file to the next
+  // without waiting for this process.
+  shape.process_depth = 2;
   shape.fetch_timeout = options.storage_timeout;
   std::optional<ReadPipeline> pipeline;
   pipeline.emplace(
@@ -198,10 +205,11 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
             folders->get(path.parent_path());
         return fetch_file(path, read, reserve, folder.get());
       },
-      [&files, &options, reader_pool = readers.get(), parse](size_t index, ScannedFile& file) {
-        if (!parse || !file.status) return;  // no reading, or no record to give it to
-        file.reading = process_file(fs::path(files[index]), file, options, reader_pool);
-      },
+      ReadPipeline::Start([&files, &options, reader_pool = readers.get(), parse](
+                              size_t index, ScannedFile& file) -> ReadPipeline::Finish {
+        if (!parse || !file.status) return {};  // no reading, or no record to give it to
+        return start_reading(fs::path(files[index]), file, options, reader_pool);
+      }),
       shape, platform::start_thread, stuck);
   int64_t i = 0;
   for (const fs::path::string_type& native : files) {

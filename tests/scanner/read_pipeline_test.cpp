@@ -114,6 +114,43 @@ TEST(ReadPipeline, GivesTheSequentialResultsInOrder) {
   });
 }
 
+// Processing in two halves, as documents handed to a reader process are:
+// every file is finished, by the thread that started it, after at most one
+// more start, and the results are those of processing at once.
+TEST(ReadPipeline, FilesStartedInTwoHalvesFinishOnTheirThreadInOrder) {
+  TempDir dir;
+  std::vector<Native> paths;
+  for (int i = 0; i < 200; ++i) {
+    paths.push_back(dir.write("f" + std::to_string(i) + ".txt", "text " + std::to_string(i)));
+  }
+  const FileStages stages(paths);
+  const ReadPipeline::Process process = stages.process();
+  run_with_watchdog(kLimit, [&] {
+    for (PipelineShape shape : shapes()) {
+      shape.process_depth = 2;
+      std::atomic<int> misplaced{0};
+      const ReadPipeline::Start start = [&](size_t index, ScannedFile& file) {
+        // Starts since this thread's last finish.
+        thread_local int open = 0;
+        if (++open > 2) ++misplaced;
+        const std::thread::id starter = std::this_thread::get_id();
+        return ReadPipeline::Finish([&, index, starter, &file = file] {
+          if (std::this_thread::get_id() != starter) ++misplaced;
+          --open;
+          process(index, file);
+        });
+      };
+      ReadPipeline pipeline(paths.size(), stages.fetch(), start, shape);
+      for (size_t i = 0; i < paths.size(); ++i) {
+        ScannedFile file = pipeline.take(i);
+        ASSERT_TRUE(file.reading) << i;
+        EXPECT_EQ(file.reading->parsed, parsers::parse_document(paths[i])) << i;
+      }
+      EXPECT_EQ(misplaced.load(), 0) << shape.process_threads;
+    }
+  });
+}
+
 // Files of every readable format, several of each, readable and damaged, so
 // that the PDF, ZIP, XML and Unicode libraries all run on several threads
 // at once.
