@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorvane/errors.h"
+#include "quorvane/parsers/parse_document.h"
 #include "quorvane/scanner/scan_folder.h"
 #include "tests/parsers/package_builder.h"
 #include "tests/support/pdf_writer.h"
@@ -128,8 +129,15 @@ TEST(ScanSlowShare, AShareThatStopsAnsweringEndsTheScanAsAMissingFolder) {
   SlowMount mount(source.path(), slow);
   if (!mount.available()) GTEST_SKIP() << mount.reason();
   run_with_watchdog(kLimit, [&] {
+    // A budget the listings, which do answer, stay well within also in a
+    // sanitized build on a loaded machine: a listing past it would be an
+    // access error of its folder rather than a call that never returns.
+    // Read in this process, so that no reader process starts beside the
+    // walk.
+    ScanOptions options = options_with_timeout(std::chrono::milliseconds(500));
+    options.read = parsers::parse_document;
     try {
-      scan_folder(mount.root(), options_with_timeout(std::chrono::milliseconds(200)));
+      scan_folder(mount.root(), options);
       ADD_FAILURE() << "the scan did not fail";
     } catch (const FileNotFoundError& error) {
       EXPECT_EQ(std::string(error.what()), "找不到待体检文件夹：" + mount.root().string());
