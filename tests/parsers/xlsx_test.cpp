@@ -225,6 +225,38 @@ TEST(XlsxReader, HandBuiltValueForms) {
   EXPECT_EQ(result.layout_warnings, std::vector<std::string>{"包含4个计算公式"});
 }
 
+// Styles give cells their number formats only: a workbook whose styles
+// part is missing or damaged is read with its values as stored, as one
+// without styles is.
+TEST(XlsxReader, WorkbooksWithoutUsableStylesReadValuesAsStored) {
+  TempDir dir;
+  const auto without_styles = dir.path() / "no-styles.xlsx";
+  write_zip(without_styles, xlsx_members({{{"明细", worksheet_xml(kDetailRows)}}, kSharedStrings}));
+  const std::vector<xlsx::Row> as_stored = read_all_rows(without_styles, 0);
+  ASSERT_EQ(as_stored[1].cells[0].kind, CellKind::kNumber);  // a date only through its style
+  const ParseResult expected = parse_document(without_styles);
+  ASSERT_EQ(expected.status, models::DIRECT);
+
+  std::vector<testing::ZipMember> missing =
+      xlsx_members({{{"明细", worksheet_xml(kDetailRows)}}, kSharedStrings, kStyles});
+  std::erase_if(missing, [](const testing::ZipMember& m) { return m.name == "xl/styles.xml"; });
+  const struct {
+    const char* name;
+    std::vector<testing::ZipMember> members;
+  } cases[] = {
+      {"missing-styles.xlsx", missing},
+      {"damaged-styles.xlsx", xlsx_members({{{"明细", worksheet_xml(kDetailRows)}},
+                                            kSharedStrings,
+                                            "not a styles part <<<"})},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir.path() / c.name;
+    write_zip(path, c.members);
+    EXPECT_EQ(read_all_rows(path, 0), as_stored) << c.name;
+    EXPECT_EQ(parse_document(path), expected) << c.name;
+  }
+}
+
 TEST(XlsxReader, EmptyStringIsAPresentValue) {
   // A title in row 1 and a header row whose second value is an empty string:
   // two values in row 2 make it a pre-header sheet. A cell without a value

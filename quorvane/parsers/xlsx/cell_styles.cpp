@@ -1,6 +1,8 @@
 #include "quorvane/parsers/xlsx/cell_styles.h"
 
 #include <charconv>
+#include <exception>
+#include <new>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -73,7 +75,15 @@ CellStyles::~CellStyles() = default;
 
 NumberFormatKind CellStyles::kind(size_t index) {
   while (index >= handler_->count() && parser_ != nullptr) {
-    if (!parser_->advance()) parser_.reset();
+    try {
+      if (!parser_->advance()) parser_.reset();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      // A damaged styles part costs only the formats past the damage: their
+      // cells are read as stored, as General would show them.
+      parser_.reset();
+    }
   }
   return index < handler_->count() ? handler_->at(index) : NumberFormatKind::kNumber;
 }

@@ -22,14 +22,14 @@ class CellStyles {
  public:
   // The styles in part `part` of `archive` (which must outlive it); an
   // empty `part` means the workbook has none and every style is a plain
-  // number. Throws KeyError when the part is missing.
+  // number (General). Throws KeyError when the part is missing.
   CellStyles(const ooxml::ZipArchive& archive, const std::string& part);
   ~CellStyles();
   CellStyles(const CellStyles&) = delete;
   CellStyles& operator=(const CellStyles&) = delete;
 
   // The kind of the number format of style `index`; a plain number for a
-  // style the part does not define.
+  // style the part does not define, or defines past damage in the part.
   NumberFormatKind kind(size_t index);
 
  private:

@@ -109,18 +109,21 @@ Workbook::Workbook(const ByteSource& source) : package_(std::make_unique<Package
     }
     sheets_.push_back(SheetInfo{entry.title, relationship.target});
   }
-  // The shared strings and styles are read on first use, but a part the
-  // workbook names and the package lacks is a damaged file from the start.
-  const auto related_part = [&](const char* kind) -> std::string {
+  // The shared strings and styles are read on first use. Shared strings
+  // the workbook names and the package lacks make a damaged file from the
+  // start: cells would lose their text. Missing styles lose only number
+  // formats, and the values are read as stored, as with no styles at all.
+  const auto related_part = [&](const char* kind, bool required) -> std::string {
     const ooxml::Relationship* relationship = ooxml::find_relationship_of_kind(relationships, kind);
     if (relationship == nullptr) return {};
     if (!archive.find(relationship->target)) {
+      if (!required) return {};
       throw KeyError("压缩包中没有成员 " + relationship->target);
     }
     return relationship->target;
   };
-  package_->shared_strings_part = related_part("sharedStrings");
-  package_->styles_part = related_part("styles");
+  package_->shared_strings_part = related_part("sharedStrings", true);
+  package_->styles_part = related_part("styles", false);
 }
 
 Workbook::~Workbook() = default;
