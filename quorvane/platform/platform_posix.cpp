@@ -36,8 +36,33 @@ FileStatus file_status(const fs::path& path) {
 
 uint32_t file_attributes(const fs::path& /*path*/) { return 0; }
 
+namespace {
+
+// Opens the folder `path` for listing. Like the files of an audit, its
+// folders keep their access time where the system allows it (the owner,
+// on Linux): listing a folder is a read of it.
+DIR* open_folder(const fs::path& path) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#ifdef O_NOATIME
+  int fd = ::open(path.c_str(), flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
+#else
+  const int fd = ::open(path.c_str(), flags);
+#endif
+  if (fd < 0) return nullptr;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return dir;
+}
+
+}  // namespace
+
 std::vector<DirectoryEntry> list_directory(const fs::path& path) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(open_folder(path), ::closedir);
   if (!dir) throw_errno(errno, path);
   const int dir_fd = ::dirfd(dir.get());
   std::vector<DirectoryEntry> entries;

@@ -245,9 +245,9 @@ TEST(XlsxReader, WorkbooksWithoutUsableStylesReadValuesAsStored) {
     std::vector<testing::ZipMember> members;
   } cases[] = {
       {"missing-styles.xlsx", missing},
-      {"damaged-styles.xlsx", xlsx_members({{{"明细", worksheet_xml(kDetailRows)}},
-                                            kSharedStrings,
-                                            "not a styles part <<<"})},
+      {"damaged-styles.xlsx",
+       xlsx_members(
+           {{{"明细", worksheet_xml(kDetailRows)}}, kSharedStrings, "not a styles part <<<"})},
   };
   for (const auto& c : cases) {
     const auto path = dir.path() / c.name;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -41,6 +42,41 @@ TEST(OpenReadOnly, ReadingLeavesTheAccessTimeAsItWas) {
   struct stat after;
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   EXPECT_EQ(after.st_atime, times.actime);
+}
+
+// Listing a folder reads it: the folder keeps its access time too. Where
+// the file system does not record reads at all, there is nothing to show.
+TEST(OpenReadOnly, ListingAFolderLeavesItsAccessTimeAsItWas) {
+  TempDir dir;
+  const fs::path folder = dir.mkdir("制度");
+  dir.write("制度/考勤.txt", "x");
+  const auto make_old = [&] {
+    struct stat now;
+    EXPECT_EQ(::stat(folder.c_str(), &now), 0);
+    struct utimbuf times;
+    times.actime = now.st_mtime - 86400;
+    times.modtime = now.st_mtime;
+    EXPECT_EQ(::utime(folder.c_str(), &times), 0);
+    return times.actime;
+  };
+  const auto access_time = [&] {
+    struct stat now;
+    EXPECT_EQ(::stat(folder.c_str(), &now), 0);
+    return now.st_atime;
+  };
+  // Whether an ordinary listing moves it here.
+  const time_t old = make_old();
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> plain(::opendir(folder.c_str()), ::closedir);
+    ASSERT_TRUE(plain);
+    while (::readdir(plain.get()) != nullptr) {
+    }
+  }
+  if (access_time() == old) GTEST_SKIP() << "跳过：此文件系统不记录读取时间";
+
+  const time_t before = make_old();
+  EXPECT_EQ(list_directory(folder).size(), 1u);
+  EXPECT_EQ(access_time(), before);
 }
 
 TEST(OpenReadOnly, PipesAndFoldersOpenAtOnceAndAreNoOrdinaryFiles) {

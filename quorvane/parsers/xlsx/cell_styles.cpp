@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <exception>
-#include <new>
 #include <map>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
