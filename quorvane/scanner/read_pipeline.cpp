@@ -76,6 +76,7 @@ struct ReadPipeline::State {
   int64_t fetch_micros = 10000;
   size_t idle_processors = 0;
   size_t consumer_waits_for = SIZE_MAX;
+  size_t finished = 0;  // files processed or given up on, in any order
   // Fetches given up on, by index: what their thread calls when it returns.
   std::unordered_map<size_t, std::function<void()>> left_behind;
 
@@ -215,6 +216,7 @@ struct ReadPipeline::State {
     s.file = std::move(started.file);
     s.failure = started.failure;
     s.stage = Stage::kDone;
+    ++finished;
     if (started.index == consumer_waits_for) done.notify_one();
   }
 
@@ -229,6 +231,7 @@ struct ReadPipeline::State {
   static void give_up(const std::shared_ptr<State>& self, size_t index) {
     Slot& s = self->slot(index);
     s.stage = Stage::kDone;
+    ++self->finished;
     s.file = ScannedFile{};
     s.file.timed_out = true;
     s.failure = nullptr;
@@ -361,11 +364,33 @@ size_t ReadPipeline::default_process_threads() {
   return cores <= 1 ? 0 : std::min<size_t>(cores, 8);
 }
 
-ScannedFile ReadPipeline::take(size_t index) {
+ScannedFile ReadPipeline::take(size_t index, const WhileWaiting& while_waiting) {
   State& st = *state_;
   std::unique_lock<std::mutex> lock(st.mutex);
   Slot& s = st.slot(index);
   const auto timeout = st.shape.fetch_timeout;
+  // How often the waiting consumer hears how many files have finished.
+  constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+  size_t told = st.finished;
+  // Waits for a change, at most until `deadline`, and tells the caller of
+  // files finished meanwhile.
+  const auto wait = [&](Clock::time_point deadline) {
+    st.consumer_waits_for = index;
+    if (while_waiting) {
+      st.done.wait_until(lock, std::min(deadline, Clock::now() + kProgressInterval));
+    } else if (deadline == Clock::time_point::max()) {
+      st.done.wait(lock);
+    } else {
+      st.done.wait_until(lock, deadline);
+    }
+    st.consumer_waits_for = SIZE_MAX;
+    if (while_waiting && st.finished != told) {
+      told = st.finished;
+      lock.unlock();
+      while_waiting(told);
+      lock.lock();
+    }
+  };
   for (;;) {
     if (s.index == index && s.stage == Stage::kDone) break;
     // Stages without threads run here, on the consumer's thread.
@@ -384,14 +409,10 @@ ScannedFile ReadPipeline::take(size_t index) {
         State::give_up(state_, index);
         continue;
       }
-      st.consumer_waits_for = index;
-      st.done.wait_until(lock, deadline);
-      st.consumer_waits_for = SIZE_MAX;
+      wait(deadline);
       continue;
     }
-    st.consumer_waits_for = index;
-    st.done.wait(lock);
-    st.consumer_waits_for = SIZE_MAX;
+    wait(Clock::time_point::max());
   }
   ScannedFile file = std::move(s.file);
   const std::exception_ptr failure = s.failure;

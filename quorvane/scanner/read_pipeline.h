@@ -81,11 +81,16 @@ class ReadPipeline {
   ReadPipeline(const ReadPipeline&) = delete;
   ReadPipeline& operator=(const ReadPipeline&) = delete;
 
+  // Called by take while it waits, with the number of files finished so
+  // far (processed, or given up on) in whatever order they finished.
+  using WhileWaiting = std::function<void(size_t finished)>;
+
   // The fetched and processed file `index`, waiting for it if needed, or
   // a file marked timed_out when its fetch was given up on; rethrows what
   // fetching or processing it threw. Must be called for 0, 1, 2, ... in
-  // turn.
-  ScannedFile take(size_t index);
+  // turn. While it waits, it calls `while_waiting` (when given) on this
+  // thread about every 100 ms when more files have finished since.
+  ScannedFile take(size_t index, const WhileWaiting& while_waiting = {});
 
   // The number of processing threads worth starting on this machine: one
   // per core, at most 8; none on a single core.

@@ -211,12 +211,22 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         return start_reading(fs::path(files[index]), file, options, reader_pool);
       }),
       shape, platform::start_thread, stuck);
+  // Files read so far, reported once each in order, 1, 2, ... total. While
+  // a slow file holds up the records, the files finished after it count.
+  int64_t reported = 0;
+  const auto report_read = [&](int64_t read) {
+    while (reported < std::min(read, total))
+      report(options, "正在检查资料能否读取", ++reported, total);
+  };
+  const ReadPipeline::WhileWaiting while_waiting = [&](size_t finished) {
+    report_read(static_cast<int64_t>(finished));
+  };
   int64_t i = 0;
   for (const fs::path::string_type& native : files) {
     ++i;
     const fs::path path(native);
     try {
-      ScannedFile file = pipeline->take(static_cast<size_t>(i - 1));
+      ScannedFile file = pipeline->take(static_cast<size_t>(i - 1), while_waiting);
       if (file.timed_out) std::rethrow_exception(platform::timeout_error(path));
       const Classification kind = classify_file(path);
       models::FileRecord fields;
@@ -246,7 +256,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
     } catch (const ValueError& error) {
       result.access_errors.push_back(platform::path_to_utf8(path) + ": " + error.what());
     }
-    report(options, "正在检查资料能否读取", i, total);
+    report_read(i);
     // Calls that never answered, one after another: the share is gone.
     if (stuck.storage_gone()) throw_root_missing(root);
   }

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "quorvane/errors.h"
+#include "quorvane/parsers/parse_document.h"
 #include "quorvane/scanner/classify.h"
 #include "tests/support/system_features.h"
 #include "tests/support/temp_dir.h"
@@ -165,6 +170,42 @@ TEST(ScanFolder, WalkOrderFeedsProgressAndSortOrderIsCaseFolded) {
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(reports[i], Report("正在检查资料能否读取", i, 5));
   EXPECT_EQ(reports[6], Report("正在查找重复资料和多个版本", 5, 5));
   EXPECT_EQ(reports[7], Report("正在整理知识库建议", 5, 5));
+}
+
+// A slow first file does not hold progress up: the files finished after it
+// are counted while it is read, each count reported once and in order.
+TEST(ScanFolder, ProgressCountsFilesFinishedWhileASlowOneIsRead) {
+  if (std::thread::hardware_concurrency() < 2) {
+    GTEST_SKIP() << "跳过：单核机器上文件依次读取";
+  }
+  TempDir dir;
+  dir.write("慢.txt", "慢");  // first in walk order: the folder's own file
+  for (int i = 0; i < 8; ++i) dir.write("子/文件" + std::to_string(i) + ".txt", "正文");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool slow_done = false;
+  int64_t counted_while_slow = 0;
+  std::vector<int64_t> counts;
+  ScanOptions options;
+  options.now = "2026-01-01T00:00:00+08:00";
+  options.progress_callback = [&](const std::string& phase, int64_t current, int64_t) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (phase != "正在检查资料能否读取") return;
+    counts.push_back(current);
+    if (!slow_done) counted_while_slow = current;
+    changed.notify_all();
+  };
+  options.read = [&](const fs::path& path) {
+    if (path.filename() == fs::path("慢.txt")) {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return counted_while_slow >= 8; });
+      slow_done = true;
+    }
+    return parsers::parse_document(path);
+  };
+  scan_folder(dir.path(), options);
+  EXPECT_EQ(counted_while_slow, 8);
+  EXPECT_EQ(counts, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST(ScanFolder, WalkIsDepthFirstWithFilesBeforeSubfolders) {
