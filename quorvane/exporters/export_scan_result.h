@@ -21,13 +21,13 @@ struct ExportPaths {
 
 // Makes `output_folder` absolute (tilde expanded, links resolved), creates it
 // with its missing parents, writes the report and then both workbooks into it
-// and returns their absolute paths. Each file is written completely to a
-// temporary file in the folder and only then renamed over its final name, so
-// a failed export never leaves a partial file under a final name. When the
-// report fails no workbook is written; a file written before a failure stays.
-// `clock` dates the report (now when empty). Throws the failure (an OSError
-// kind naming the path, or the workbook writer's error) on the first step
-// that fails.
+// and returns their absolute paths. The three are replaced together (see
+// platform::replace_together): each is written completely to a temporary
+// file in the folder, and only when all three are complete are they renamed
+// over their final names, so a failed export leaves no partial file and no
+// mix of two scans' outputs under the final names. `clock` dates the report
+// (now when empty). Throws the failure (an OSError kind naming the output,
+// or the workbook writer's error) of the first step that fails.
 ExportPaths export_scan_result(const scanner::ScanResult& result,
                                const std::filesystem::path& output_folder,
                                const std::optional<std::string>& company_name = std::nullopt,

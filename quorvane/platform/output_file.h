@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane::platform {
 
@@ -40,10 +41,27 @@ void replace_file(const fs::path& from, const fs::path& to);
 // Removes the file `path` if it exists; failures are ignored.
 void remove_file_quietly(const fs::path& path) noexcept;
 
-// Makes `path` hold what `write` writes: `write` is called with the path of a
-// fresh temporary file in the same folder, which is then synced and renamed
-// over `path`. When `write`, the sync or the rename throws, the temporary
-// file is removed, `path` is left as it was and the exception passes on.
+// One file of a set of outputs: its final path, and what writes its content
+// into the temporary file it is given.
+struct PendingOutput {
+  fs::path path;
+  std::function<void(const fs::path& temporary)> write;
+};
+
+// Makes every path of `outputs` hold what its `write` writes, all or none:
+// each is written to a fresh temporary file beside its final name and
+// synced, and only when all are complete are they renamed into place, one
+// after another, in order. When a write or a sync throws, every temporary
+// file is removed, no final file is touched, and the failure passes on; a
+// failure of this project's kinds that names a temporary file names its
+// final path instead. A final name taken by a folder is found before any
+// rename (IsADirectoryError naming it). A rename that fails all the same,
+// which needs the folder to change under the program, stops the renames
+// there.
+void replace_together(const std::vector<PendingOutput>& outputs);
+
+// Makes `path` hold what `write` writes, as replace_together does for a set
+// of one.
 void replace_atomically(const fs::path& path, const std::function<void(const fs::path&)>& write);
 
 // Makes `path` hold exactly `bytes`, as replace_atomically does.

@@ -37,10 +37,19 @@ fs::path export_report(const scanner::ScanResult& result, const fs::path& output
   fs::create_directories(folder, error);
   if (error) platform::throw_os_error(error, folder);
 
-  const fs::path file = folder / platform::utf8_to_path(kReportFileName);
-  platform::write_file_atomically(
-      file, with_native_line_ends(render_report(result, company_name, clock)));
-  return file;
+  const platform::PendingOutput output = report_output(result, folder, company_name, clock);
+  platform::replace_together({output});
+  return output.path;
+}
+
+platform::PendingOutput report_output(const scanner::ScanResult& result, const fs::path& folder,
+                                      const std::optional<std::string>& company_name,
+                                      const ReportClock& clock) {
+  return {folder / platform::utf8_to_path(kReportFileName),
+          [&result, company_name, clock](const fs::path& temporary) {
+            platform::write_whole_file(
+                temporary, with_native_line_ends(render_report(result, company_name, clock)));
+          }};
 }
 
 }  // namespace quorvane::report

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "quorvane/platform/output_file.h"
 #include "quorvane/report/report_date.h"
 #include "quorvane/scanner/scan_result.h"
 
@@ -28,6 +29,15 @@ std::filesystem::path export_report(const scanner::ScanResult& result,
                                     const std::filesystem::path& output_folder,
                                     const std::optional<std::string>& company_name = std::nullopt,
                                     const ReportClock& clock = {});
+
+// The report of `result` as one output of a set written together (see
+// platform::replace_together): kReportFileName inside `folder`, which is
+// absolute and exists, and what renders and writes it there. `result` must
+// outlive it.
+platform::PendingOutput report_output(const scanner::ScanResult& result,
+                                      const std::filesystem::path& folder,
+                                      const std::optional<std::string>& company_name,
+                                      const ReportClock& clock);
 
 }  // namespace quorvane::report
 

@@ -19,16 +19,17 @@ namespace fs = std::filesystem;
 using Builder = std::unique_ptr<WorkbookWriter> (*)(const scanner::ScanResult&, const std::string&,
                                                     const fs::path&, const WorkbookOptions&);
 
-// Builds one workbook into a temporary file, checks it and puts it in place.
-fs::path write_workbook(const fs::path& folder, const char* name, Builder build,
-                        const scanner::ScanResult& result, const std::string& company,
-                        const WorkbookOptions& options) {
+// One workbook as an output: built into the temporary file it is given and
+// checked there.
+platform::PendingOutput workbook_output(const fs::path& folder, const char* name, Builder build,
+                                        const scanner::ScanResult& result,
+                                        const std::string& company,
+                                        const WorkbookOptions& options) {
   fs::path file = folder / platform::utf8_to_path(name);
-  platform::replace_atomically(file, [&](const fs::path& temporary) {
-    build(result, company, temporary, options)->save();
-    check_reopens(temporary, file);
-  });
-  return file;
+  return {file, [file, build, &result, company, options](const fs::path& temporary) {
+            build(result, company, temporary, options)->save();
+            check_reopens(temporary, file);
+          }};
 }
 
 }  // namespace
@@ -51,13 +52,20 @@ WorkbookPaths export_workbooks(const scanner::ScanResult& result, const fs::path
   fs::create_directories(folder, error);
   if (error) platform::throw_os_error(error, folder);
 
+  const std::vector<platform::PendingOutput> outputs =
+      workbook_outputs(result, folder, company_name, options);
+  platform::replace_together(outputs);
+  return WorkbookPaths{outputs[0].path, outputs[1].path};
+}
+
+std::vector<platform::PendingOutput> workbook_outputs(
+    const scanner::ScanResult& result, const fs::path& folder,
+    const std::optional<std::string>& company_name, const WorkbookOptions& options) {
   const std::string company = scanner::company_text(result, company_name);
-  WorkbookPaths paths;
-  paths.rectification = write_workbook(folder, kRectificationFileName,
-                                       &create_rectification_workbook, result, company, options);
-  paths.inventory = write_workbook(folder, kInventoryFileName, &create_inventory_workbook, result,
-                                   company, options);
-  return paths;
+  return {workbook_output(folder, kRectificationFileName, &create_rectification_workbook, result,
+                          company, options),
+          workbook_output(folder, kInventoryFileName, &create_inventory_workbook, result, company,
+                          options)};
 }
 
 }  // namespace quorvane::workbooks

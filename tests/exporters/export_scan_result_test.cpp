@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/parsers/xlsx/workbook.h"
 #include "tests/report/report_records.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::exporters {
@@ -44,7 +46,9 @@ TEST(ExportScanResult, NoWorkbookIsWrittenWhenTheReportFails) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-TEST(ExportScanResult, AWorkbookFailureLeavesTheReport) {
+// The three outputs are replaced as a set: when one cannot be put in place,
+// none of the others is.
+TEST(ExportScanResult, AWorkbookThatCannotBePutInPlaceLeavesTheReportUnwritten) {
   TempDir dir;
   const fs::path folder = dir.mkdir("out");
   dir.mkdir("out/文档整改清单.xlsx");
@@ -55,8 +59,42 @@ TEST(ExportScanResult, AWorkbookFailureLeavesTheReport) {
     EXPECT_NE(std::string(error.what()).find("文档整改清单.xlsx"), std::string::npos)
         << error.what();
   }
-  EXPECT_TRUE(fs::is_regular_file(folder / fs::path(u8"Quorvane报告.html")));
+  EXPECT_FALSE(fs::exists(folder / fs::path(u8"Quorvane报告.html")));
   EXPECT_FALSE(fs::exists(folder / fs::path(u8"完整文档台账.xlsx")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// A disk that fills up part way through a second export into the folder of
+// a first: the first scan's three outputs stay as they were, no temporary
+// file is left, and the failure names the output, not a hidden file.
+TEST(ExportScanResult, AFullDiskLeavesThePreviousSetWhole) {
+  TempDir dir;
+  const testing::SmallDisk disk(dir);
+  if (!disk.available()) GTEST_SKIP() << disk.reason();
+  const fs::path folder = disk.root() / "out";
+  const ExportPaths first = export_scan_result(scan_of({with_issues("a.docx", "问题")}), folder);
+  const std::string report = testing::read_all(first.report);
+  const std::string rectification = testing::read_all(first.rectification);
+  const std::string inventory = testing::read_all(first.inventory);
+
+  // Thousands of records with long texts: the report fits in what is left,
+  // the workbooks do not.
+  std::vector<models::FileRecord> records;
+  records.reserve(3000);
+  for (int i = 0; i < 3000; ++i) {
+    records.push_back(with_issues("文件" + std::to_string(i) + std::string(200, 'z'), "问题"));
+  }
+  disk.fill(64 * 1024);
+  try {
+    export_scan_result(scan_of(records), folder);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()).find(".tmp"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(testing::read_all(first.report), report);
+  EXPECT_EQ(testing::read_all(first.rectification), rectification);
+  EXPECT_EQ(testing::read_all(first.inventory), inventory);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
 }
 
 TEST(ExportScanResult, AFolderThatCannotBeCreatedIsAnErrorNamingIt) {

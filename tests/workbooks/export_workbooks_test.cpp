@@ -14,6 +14,7 @@
 #include "quorvane/workbooks/rectification_workbook.h"
 #include "quorvane/workbooks/sheet_writer.h"
 #include "tests/report/report_records.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvane::workbooks {
@@ -128,13 +129,14 @@ TEST(ExportWorkbooks, AFileThatDoesNotReopenFailsNamingThePath) {
   }
 }
 
-TEST(ExportWorkbooks, AFailedWorkbookLeavesTheOneBeforeItAndNoTemporaryFile) {
+TEST(ExportWorkbooks, AWorkbookThatCannotBePutInPlaceLeavesBothAndNoTemporaryFile) {
   TempDir dir;
   const fs::path folder = dir.mkdir("out");
-  // A folder where the inventory should go: the rename over it fails.
+  // A folder where the inventory should go: it cannot be replaced.
   dir.mkdir("out/完整文档台账.xlsx");
-  EXPECT_THROW(export_workbooks(scan_of({with_issues("a.docx", "问题")}), folder), OSError);
-  EXPECT_TRUE(fs::is_regular_file(folder / fs::path(u8"文档整改清单.xlsx")));
+  EXPECT_THROW(export_workbooks(scan_of({with_issues("a.docx", "问题")}), folder),
+               IsADirectoryError);
+  EXPECT_FALSE(fs::exists(folder / fs::path(u8"文档整改清单.xlsx")));
   EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
 }
 
@@ -157,35 +159,18 @@ TEST(SheetWriter, SheetNamesTheFormatRefusesAreErrors) {
 }
 
 // A 1 MB file system, mounted for the test, that fills up part way through
-// an export. Needs the right to mount (root); skipped otherwise.
+// an export.
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef __linux__
-    mount_point_ = dir_.mkdir("small");
-    const std::string command =
-        "mount -t tmpfs -o size=1m tmpfs '" + mount_point_.string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-      GTEST_SKIP() << "跳过：无法挂载 1 MB 的 tmpfs（需要 root 权限）";
-    }
-    mounted_ = true;
-#else
-    GTEST_SKIP() << "跳过：只在 Linux 上挂载 tmpfs";
-#endif
+    if (!disk_.available()) GTEST_SKIP() << disk_.reason();
+    mount_point_ = disk_.root();
   }
-  void TearDown() override {
-    if (mounted_) std::system(("umount -l '" + mount_point_.string() + "'").c_str());
-  }
-
-  // Fills the file system up to `keep` free bytes.
-  void fill(uintmax_t keep) {
-    const uintmax_t free_bytes = fs::space(mount_point_).available;
-    if (free_bytes > keep) dir_.write("small/filler", std::string(free_bytes - keep, 'f'));
-  }
+  void fill(uintmax_t keep) { disk_.fill(keep); }
 
   TempDir dir_;
+  testing::SmallDisk disk_{dir_};
   fs::path mount_point_;
-  bool mounted_ = false;
 };
 
 TEST_F(FullDisk, AFailedExportLeavesTheOlderGoodFilesAsTheyWere) {
