@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "quorvane/platform/directory_handle.h"
+#include "quorvane/platform/long_path.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/stat_status.h"
 
@@ -17,7 +18,7 @@ DirectoryHandle::DirectoryHandle(const std::filesystem::path& path) : path_(path
 #else
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-  handle_ = ::open(path.c_str(), flags);
+  handle_ = open_any_length(path, flags);
   if (handle_ < 0) throw_errno(errno, path);
 }
 

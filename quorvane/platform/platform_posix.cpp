@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "quorvane/errors.h"
+#include "quorvane/platform/long_path.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/platform/stat_status.h"
@@ -44,10 +45,10 @@ namespace {
 DIR* open_folder(const fs::path& path) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #ifdef O_NOATIME
-  int fd = ::open(path.c_str(), flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
+  int fd = open_any_length(path, flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open_any_length(path, flags);
 #else
-  const int fd = ::open(path.c_str(), flags);
+  const int fd = open_any_length(path, flags);
 #endif
   if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "quorvane/platform/long_path.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/read_only_file.h"
 #include "quorvane/platform/stat_status.h"
@@ -38,13 +39,17 @@ void ReadOnlyFile::open(const DirectoryHandle* folder) {
   // Without O_NONBLOCK, opening a named pipe waits for a writer forever. The
   // flag changes nothing for regular files.
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  // By the whole path, of any length, when no folder is given.
+  const auto open_with = [&](int with) {
+    return folder != nullptr ? ::openat(at, name_text.c_str(), with) : open_any_length(path, with);
+  };
 #ifdef O_NOATIME
   // An audit should not change when the files were last read. The system
   // allows this only to the file's owner; others open without it.
-  handle_ = ::openat(at, name_text.c_str(), flags | O_NOATIME);
-  if (handle_ < 0 && errno == EPERM) handle_ = ::openat(at, name_text.c_str(), flags);
+  handle_ = open_with(flags | O_NOATIME);
+  if (handle_ < 0 && errno == EPERM) handle_ = open_with(flags);
 #else
-  handle_ = ::openat(at, name_text.c_str(), flags);
+  handle_ = open_with(flags);
 #endif
   if (handle_ < 0) throw_errno(errno, path);
   read_status();

@@ -307,7 +307,7 @@ TEST(ScanFolder, InvalidUtf8NamesAreReadThroughTheirRealPath) {
   EXPECT_TRUE(fs::exists(odd));
 }
 
-TEST(ScanFolder, DeepNestingNeitherCrashesNorHangs) {
+TEST(ScanFolder, FilesNestedPastThePathLimitAreRead) {
   if (testing::under_wine()) {
     GTEST_SKIP()
         << "跳过：Wine 下建立并遍历 2,500 层文件夹在 15 分钟内不能结束，只能在 Windows 上验证";
@@ -324,9 +324,12 @@ TEST(ScanFolder, DeepNestingNeitherCrashesNorHangs) {
   { std::ofstream("leaf.txt") << "x"; }
   fs::current_path(start);
   const ScanResult result = scan_folder(dir.path());
-  // The folder too long to name becomes an access error; the walk ends.
-  EXPECT_EQ(result.records.size(), 0u);
-  EXPECT_EQ(result.access_errors.size(), 1u);
+  // Walked, read and recorded like any other file.
+  ASSERT_EQ(result.records.size(), 1u);
+  EXPECT_TRUE(result.access_errors.empty());
+  EXPECT_EQ(result.records[0].file_name, "leaf.txt");
+  EXPECT_EQ(result.records[0].parse_status, models::DIRECT);
+  EXPECT_GT(result.records[0].relative_path.size(), 2500u * 2);
   ASSERT_EQ(std::system(("rm -rf '" + (dir.path() / "d").string() + "'").c_str()), 0);
 }
 

@@ -162,9 +162,8 @@ void expect_walks_equal_serial(const fs::path& root, const std::string& label) {
 bool privileged() { return ::geteuid() == 0; }
 
 // Under `folder`, a chain of folders with long names that runs past the
-// longest path the system accepts, with a file at every level. The walk can
-// name the first folders of the chain but not the one past the limit, whose
-// listing then fails, whoever runs the test.
+// longest path the system accepts in one call, with a file at every level:
+// the walk reaches the folders past the limit by opening them step by step.
 void make_too_long_chain(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -335,11 +334,14 @@ TEST(WalkFolder, EqualsTheSerialWalkOnRandomTrees) {
     errors += walk.access_errors.size();
   }
   // The comparison is only worth something if, between them, the trees
-  // hold kept files, skipped entries and folders whose listing fails.
+  // hold kept files, skipped entries and (where the test cannot read past
+  // a folder's permissions) folders whose listing fails.
   EXPECT_GT(files, 100);
   EXPECT_GT(skipped, 20);
 #ifndef _WIN32
-  EXPECT_GT(errors, 6u);
+  if (!privileged()) {
+    EXPECT_GT(errors, 0u);
+  }
 #endif
 }
 
@@ -384,15 +386,16 @@ TEST(WalkFolder, WideTreeEqualsTheSerialWalk) {
 TEST(WalkFolder, DeepTreeEqualsTheSerialWalk) {
   if (testing::under_wine()) {
     GTEST_SKIP()
-        << "跳过：Wine 下建立并遍历 3,000 层文件夹在 15 分钟内不能结束，只能在 Windows 上验证";
+        << "跳过：Wine 下建立并遍历 2,200 层文件夹在 15 分钟内不能结束，只能在 Windows 上验证";
   }
   TempDir dir;
-  // 3,000 levels with files along the way and a side folder now and then:
-  // deeper than the longest path, so the walk ends with the folder it cannot
-  // name. Built one step at a time from the current folder.
+  // 2,200 levels with files along the way and a side folder now and then:
+  // the deepest some 150 levels past the longest path a single call takes,
+  // walked by opening them step by step. Built one step at a time from the
+  // current folder.
   const fs::path start = fs::current_path();
   fs::current_path(dir.path());
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 2200; ++i) {
     if (i % 100 == 0) std::ofstream("f" + std::to_string(i) + ".txt") << "x";
     if (i % 250 == 0) {
       fs::create_directory("side");
@@ -403,7 +406,8 @@ TEST(WalkFolder, DeepTreeEqualsTheSerialWalk) {
   }
   fs::current_path(start);
   const WalkResult walk = walk_folder(dir.path());
-  EXPECT_GT(walk.files.size(), 10u);
+  EXPECT_EQ(walk.files.size(), 22u + 9u);  // every file on the way and in the side folders
+  EXPECT_TRUE(walk.access_errors.empty());
   expect_walks_equal_serial(dir.path(), "deep tree");
   remove_tree(dir.path() / "d");
 }
