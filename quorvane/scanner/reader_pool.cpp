@@ -111,7 +111,7 @@ struct Slot {
   uint64_t sent = 0;        // requests written to the current reader
   uint64_t answered = 0;    // replies taken from it
   bool dead = false;        // the current reader failed; replace it
-  size_t users = 0;         // threads that chose this slot and are not done
+  size_t threads = 0;       // threads that keep to this slot
   // Signalled when a reply is taken, the reader fails or is replaced.
   std::condition_variable changed;
 };
@@ -150,29 +150,23 @@ struct ReaderPool::State {
     });
   }
 
-  // The slot with the fewest threads using it; counts the caller in.
+  // The calling thread's slot. A thread keeps to one reader, so that its
+  // requests follow each other through one pipe and it never waits behind
+  // another thread's reply; a thread new to the pool takes the reader the
+  // fewest threads keep to.
   Slot& choose() {
-    // A thread keeps to the reader it used last, so that its requests
-    // follow each other through one pipe and it never waits behind another
-    // thread's reply; a new thread takes the reader with the fewest users.
     thread_local uint64_t last_pool = 0;
     thread_local size_t last_slot = 0;
     std::lock_guard<std::mutex> lock(mutex);
     if (last_pool != id) {
       last_slot = 0;
       for (size_t i = 1; i < slots.size(); ++i) {
-        if (slots[i]->users < slots[last_slot]->users) last_slot = i;
+        if (slots[i]->threads < slots[last_slot]->threads) last_slot = i;
       }
+      ++slots[last_slot]->threads;
       last_pool = id;
     }
-    Slot& chosen = *slots[last_slot];
-    ++chosen.users;
-    return chosen;
-  }
-
-  void leave(Slot& slot) {
-    std::lock_guard<std::mutex> lock(mutex);
-    --slot.users;
+    return *slots[last_slot];
   }
 
   // Marks the reader of `generation` failed, if it is still the slot's,
@@ -237,7 +231,7 @@ size_t ReaderPool::default_readers() {
 struct ReaderPool::Pending {
   fs::path path;
   const parsers::ByteSource* source = nullptr;
-  Slot* slot = nullptr;  // counted among the slot's users while set
+  Slot* slot = nullptr;  // where it was sent
   Spawned child;
   uint64_t generation = 0;
   uint64_t ticket = 0;
@@ -247,8 +241,6 @@ struct ReaderPool::Pending {
 };
 
 void ReaderPool::leave(Pending& pending) {
-  if (pending.slot == nullptr) return;
-  state_->leave(*pending.slot);
   pending.slot = nullptr;
   pending.child.reset();
 }

@@ -78,7 +78,7 @@ class ReaderPool {
   // Writes `pending`'s request to a reader, replacing one that failed;
   // sets its result instead when it cannot be sent.
   void send_now(Pending& pending);
-  // No longer counts `pending` among its reader's users.
+  // Forgets the reader `pending` was sent to.
   void leave(Pending& pending);
 
   struct State;
