@@ -46,7 +46,13 @@ constexpr int kMaxResends = 8;
 // its exit status can tell why it ended.
 constexpr auto kExitWait = std::chrono::seconds(2);
 
-using Spawned = std::shared_ptr<ChildProcess>;
+// A reader started, or why it could not be. The reason travels as text,
+// not as an exception object, so that nothing thrown on the starting
+// thread is shared with the thread that reads it.
+struct Spawned {
+  std::shared_ptr<ChildProcess> child;
+  std::string failure;
+};
 
 // Runs the starting of readers on one thread that lives as long as the
 // pool: a reader ends with the thread that started it (on Linux), and the
@@ -104,7 +110,7 @@ class Starter {
 // replaced and while a request is written to it.
 struct Slot {
   std::mutex writing;
-  Spawned child;
+  std::shared_ptr<ChildProcess> child;
   // The reader started with the pool, until it is taken.
   std::optional<std::future<Spawned>> starting;
   uint64_t generation = 0;  // counts readers this slot has had
@@ -146,7 +152,13 @@ struct ReaderPool::State {
     platform::ChildOptions options;
     options.memory_cap_bytes = kSanitized ? 0 : budgets.memory_bytes;
     return starter.submit([program = program, arguments = reader_arguments(budgets), options] {
-      return std::make_shared<ChildProcess>(program, arguments, options);
+      Spawned spawned;
+      try {
+        spawned.child = std::make_shared<ChildProcess>(program, arguments, options);
+      } catch (const OSError& error) {
+        spawned.failure = error.what();
+      }
+      return spawned;
     });
   }
 
@@ -198,6 +210,7 @@ ReaderPool::~ReaderPool() {
       try {
         slot->starting->get();
       } catch (const std::exception&) {
+        // Only a thread that could not start: nothing to end.
       }
     }
   }
@@ -232,7 +245,7 @@ struct ReaderPool::Pending {
   fs::path path;
   const parsers::ByteSource* source = nullptr;
   Slot* slot = nullptr;  // where it was sent
-  Spawned child;
+  std::shared_ptr<ChildProcess> child;
   uint64_t generation = 0;
   uint64_t ticket = 0;
   int deaths = 0;   // readers that failed with this file in hand
@@ -271,13 +284,11 @@ void ReaderPool::send_now(Pending& pending) {
             slot.starting ? std::move(*slot.starting) : state.start_reader();
         slot.starting.reset();
         lock.unlock();
-        Spawned started;
-        try {
-          started = next.get();
-        } catch (const OSError& error) {
+        Spawned started = next.get();
+        if (!started.child) {
           lock.lock();
           state.unstartable = true;
-          state.unstartable_reason = error.what();
+          state.unstartable_reason = started.failure;
           pending.result = missing_component(state.unstartable_reason);
           lock.unlock();
           writing.unlock();
@@ -285,7 +296,7 @@ void ReaderPool::send_now(Pending& pending) {
           return;
         }
         lock.lock();
-        slot.child = std::move(started);
+        slot.child = std::move(started.child);
         ++slot.generation;
         slot.sent = 0;
         slot.answered = 0;
