@@ -301,7 +301,14 @@ struct ReadPipeline::State {
         index = self->next_to_process();
       }
       if (index != SIZE_MAX) {
-        started.push_back(self->start_slot(lock, index));
+        std::unique_ptr<Started> file = self->start_slot(lock, index);
+        // A file processed whole in its first half is handed on at once,
+        // not held behind the next one this thread starts.
+        if (file->finish) {
+          started.push_back(std::move(file));
+        } else {
+          self->finish_slot(lock, *file);
+        }
         continue;
       }
       self->finish_slot(lock, *started.front());
