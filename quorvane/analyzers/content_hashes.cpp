@@ -57,6 +57,18 @@ std::string hex_digits(const Digest& digest) {
   return out;
 }
 
+NormalizedTextDigest::NormalizedTextDigest()
+    // White space is whole code points and the folded pieces end between
+    // code points, so no run of white space is split.
+    : folding_(
+          [this](std::string_view folded) { any_ = hash_without_space(sha_, folded) || any_; }) {}
+
+std::optional<Digest> NormalizedTextDigest::finish() {
+  folding_.finish();
+  if (!any_) return std::nullopt;
+  return sha_.finish();
+}
+
 std::optional<Digest> normalized_text_digest(std::string_view text) {
   std::string repaired;
   if (!text::is_valid_utf8(text)) {
@@ -65,15 +77,9 @@ std::optional<Digest> normalized_text_digest(std::string_view text) {
   }
   // The text is normalised a piece at a time: the hash needs no more than
   // one piece of the normalised text, however much normalisation grows it.
-  // White space is whole code points and the pieces end between code
-  // points, so no run of white space is split.
-  platform::Sha256 sha;
-  bool any = false;
-  text::nfkc_casefold_pieces(text, [&](std::string_view folded) {
-    if (hash_without_space(sha, folded)) any = true;
-  });
-  if (!any) return std::nullopt;
-  return sha.finish();
+  NormalizedTextDigest digest;
+  digest.add(text);
+  return digest.finish();
 }
 
 std::string normalized_text_hash(std::string_view text) {

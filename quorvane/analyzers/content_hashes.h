@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "quorvane/platform/sha256.h"
+#include "quorvane/text/unicode.h"
 
 namespace quorvane::analyzers {
 
@@ -29,6 +30,22 @@ std::string hex_digits(const Digest& digest);
 // The digest that normalized_text_hash() writes out, or nullopt where that
 // gives "".
 std::optional<Digest> normalized_text_digest(std::string_view text);
+
+// normalized_text_digest() of a text that arrives in pieces.
+class NormalizedTextDigest {
+ public:
+  NormalizedTextDigest();
+
+  // Adds the next piece (valid UTF-8, ending between code points).
+  void add(std::string_view piece) { folding_.add(piece); }
+  // The digest of the whole text; the text ends here.
+  std::optional<Digest> finish();
+
+ private:
+  platform::Sha256 sha_;
+  bool any_ = false;
+  text::NfkcCasefoldStream folding_;
+};
 
 // SHA-256 of `text` after NFKC, full case folding and removal of all white
 // space, as 64 lower-case hexadecimal digits; "" when nothing is left. Text

@@ -1,6 +1,10 @@
 #include "quorvane/analyzers/sensitive_risks.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+
+#include "quorvane/errors.h"
 
 #include "quorvane/text/unicode.h"
 
@@ -77,25 +81,44 @@ constexpr PatternSource kContractAmountEngine{
     R"((?:\d[\d,.]*+\s*+(?:万元|元)|[￥¥]\s*+\d[\d,.]*+))",
     {.ignore_case = true, .match_limit = kDetectorMatchLimit}};
 
-// `source` with the detector's match limit.
-constexpr PatternSource limited(PatternSource source) {
+// `source` with the detector's match limit, prepared for matching in pieces
+// when `in_pieces`.
+constexpr PatternSource limited(PatternSource source, bool in_pieces) {
   source.options.match_limit = kDetectorMatchLimit;
+  source.options.in_pieces = in_pieces;
   return source;
 }
 
 struct Detectors {
-  Pattern phone{limited(PHONE_PATTERN)};
-  Pattern id{limited(ID_PATTERN)};
-  Pattern bank_card{limited(BANK_CARD_PATTERN)};
-  Pattern bank_card_context{limited(BANK_CARD_CONTEXT_PATTERN)};
-  Pattern email{kEmailEngine};
-  Pattern confidential{kConfidentialEngine};
-  Pattern salary{kSalaryEngine};
-  Pattern contract_amount{kContractAmountEngine};
+  explicit Detectors(bool in_pieces)
+      : phone{limited(PHONE_PATTERN, in_pieces)},
+        id{limited(ID_PATTERN, in_pieces)},
+        bank_card{limited(BANK_CARD_PATTERN, in_pieces)},
+        bank_card_context{limited(BANK_CARD_CONTEXT_PATTERN, false)},
+        email{limited(kEmailEngine, in_pieces)},
+        confidential{limited(kConfidentialEngine, in_pieces)},
+        salary{limited(kSalaryEngine, in_pieces)},
+        contract_amount{limited(kContractAmountEngine, in_pieces)} {}
+
+  Pattern phone;
+  Pattern id;
+  Pattern bank_card;
+  Pattern bank_card_context;
+  Pattern email;
+  Pattern confidential;
+  Pattern salary;
+  Pattern contract_amount;
 };
 
 const Detectors& detectors() {
-  static const Detectors kDetectors;
+  static const Detectors kDetectors(false);
+  return kDetectors;
+}
+
+// The same detectors, prepared for text read in pieces; made only when such
+// text comes.
+const Detectors& piece_detectors() {
+  static const Detectors kDetectors(true);
   return kDetectors;
 }
 
@@ -132,20 +155,27 @@ int64_t count_valid(const Pattern& p, std::string_view text, bool (*valid)(std::
   return n;
 }
 
+bool is_id(const Detectors&, std::string_view text, Span span) {
+  return valid_mainland_id(cut(text, span));
+}
+
+bool any_match(const Detectors&, std::string_view, Span) { return true; }
+
 size_t count(const Pattern& p, std::string_view text) { return p.count(text, Utf8::kTrusted); }
 
 // Card numbers that pass the Luhn check and have a context word wholly inside
 // the window around them.
+bool is_bank_card(const Detectors& d, std::string_view text, Span span) {
+  if (!valid_luhn(cut(text, span))) return false;
+  const size_t from = back_code_points(text, span.begin, kBankCardContextWindow);
+  const size_t to = forward_code_points(text, span.end, kBankCardContextWindow);
+  return d.bank_card_context.contains(text.substr(from, to - from), Utf8::kTrusted);
+}
+
 int64_t count_bank_cards(const Detectors& d, std::string_view text) {
   int64_t n = 0;
   MatchCursor cursor(d.bank_card, text, Utf8::kTrusted);
-  while (cursor.next()) {
-    const Span span = cursor.span();
-    if (!valid_luhn(cut(text, span))) continue;
-    const size_t from = back_code_points(text, span.begin, kBankCardContextWindow);
-    const size_t to = forward_code_points(text, span.end, kBankCardContextWindow);
-    n += d.bank_card_context.contains(text.substr(from, to - from), Utf8::kTrusted);
-  }
+  while (cursor.next()) n += is_bank_card(d, text, cursor.span());
   return n;
 }
 
@@ -183,6 +213,63 @@ RiskCounts count_sensitive_risks(std::string_view text) {
       static_cast<int64_t>(count(d.salary, text)),
       static_cast<int64_t>(count(d.contract_amount, text)),
   };
+}
+
+// How each kind is found in pieces: its pattern, the code points around a
+// match its check reads, and the check.
+struct PieceDetector {
+  const Pattern Detectors::*pattern;
+  size_t around;
+  bool (*check)(const Detectors&, std::string_view, Span);
+};
+
+// In the order of kRiskLabels.
+constexpr std::array<PieceDetector, kRiskLabels.size()> kPieceDetectors = {{
+    {&Detectors::phone, 0, any_match},
+    {&Detectors::id, 0, is_id},
+    {&Detectors::bank_card, kBankCardContextWindow, is_bank_card},
+    {&Detectors::email, 0, any_match},
+    {&Detectors::confidential, 0, any_match},
+    {&Detectors::salary, 0, any_match},
+    {&Detectors::contract_amount, 0, any_match},
+}};
+
+SensitiveRiskStream::SensitiveRiskStream() {
+  const Detectors& d = piece_detectors();
+  cursors_.reserve(kPieceDetectors.size());
+  for (const PieceDetector& k : kPieceDetectors) {
+    cursors_.emplace_back(d.*k.pattern, k.around, k.around);
+  }
+}
+
+SensitiveRiskStream::~SensitiveRiskStream() = default;
+
+void SensitiveRiskStream::add(std::string_view piece) {
+  window_.append(piece);
+  search(false);
+}
+
+RiskCounts SensitiveRiskStream::finish() {
+  search(true);
+  window_.clear();
+  return counts_;
+}
+
+void SensitiveRiskStream::search(bool at_end) {
+  const Detectors& d = piece_detectors();
+  size_t needed = window_.size();
+  for (size_t k = 0; k < cursors_.size(); ++k) {
+    while (const std::optional<Span> span = cursors_[k].next(window_, at_end)) {
+      counts_[k] += kPieceDetectors[k].check(d, window_, *span);
+    }
+    needed = std::min(needed, cursors_[k].needed_from());
+  }
+  if (window_.size() - needed > kMaxHeldText) {
+    throw TextLimitError("文本中有超过" + std::to_string(kMaxHeldText) +
+                         "字节的连续内容需要整体匹配");
+  }
+  window_.erase(0, needed);
+  for (pattern::PieceCursor& cursor : cursors_) cursor.dropped(needed);
 }
 
 SensitiveRisks risks_from_counts(const RiskCounts& counts) {

@@ -84,6 +84,34 @@ SensitiveRisks detect_sensitive_risks(std::string_view text);
 // The same counts for every kind, zeros included.
 RiskCounts count_sensitive_risks(std::string_view text);
 
+// count_sensitive_risks() over a text that arrives in pieces, with the same
+// counts, holding only what a match still in the making needs: a few hundred
+// bytes around the newest piece, or one run of text that could still turn
+// out to be one match (a long unbroken line of letters and digits, say).
+class SensitiveRiskStream {
+ public:
+  // The most bytes of text held at once; a run that would need more throws
+  // TextLimitError.
+  static constexpr size_t kMaxHeldText = size_t{128} << 20;
+
+  SensitiveRiskStream();
+  ~SensitiveRiskStream();
+  SensitiveRiskStream(const SensitiveRiskStream&) = delete;
+  SensitiveRiskStream& operator=(const SensitiveRiskStream&) = delete;
+
+  // Adds the next piece (valid UTF-8, ending between code points).
+  void add(std::string_view piece);
+  // The counts of the whole text; the text ends here.
+  RiskCounts finish();
+
+ private:
+  void search(bool at_end);
+
+  std::string window_;
+  std::vector<pattern::PieceCursor> cursors_;
+  RiskCounts counts_{};
+};
+
 // The kinds of `counts` with a count of at least 1, in label order.
 SensitiveRisks risks_from_counts(const RiskCounts& counts);
 

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <new>
 
 #include "quorvane/errors.h"
@@ -80,15 +81,30 @@ struct Pattern::Engine {
   // One engine search from byte `start`. Returns true on a match and false
   // when there is none; throws on everything else.
   bool match(std::string_view text, size_t start, uint32_t flags, pcre2_match_data* data) const {
+    return search(text, start, flags, data) == Found::kMatch;
+  }
+
+  enum class Found { kMatch, kNone, kPartial };
+
+  // As match(), telling apart a partial match (when `flags` ask for one).
+  Found search(std::string_view text, size_t start, uint32_t flags, pcre2_match_data* data) const {
     const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start,
                                flags, data, context);
-    if (rc >= 0) return true;
-    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc >= 0) return Found::kMatch;
+    if (rc == PCRE2_ERROR_NOMATCH) return Found::kNone;
+    if (rc == PCRE2_ERROR_PARTIAL) return Found::kPartial;
     if (is_limit_error(rc)) {
       throw PatternLimitError("文本匹配超出资源限制（" + engine_message(rc) + "）");
     }
     if (is_utf_error(rc)) throw ValueError("text is not valid UTF-8: " + engine_message(rc));
     throw ValueError("pattern match failed: " + engine_message(rc));
+  }
+
+  // The most code points a look-behind of the pattern reaches back.
+  size_t max_lookbehind() const {
+    uint32_t n = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_MAXLOOKBEHIND, &n);
+    return n;
   }
 };
 
@@ -116,7 +132,7 @@ Pattern::Pattern(std::string_view source, const PatternOptions& options)
   if (engine_->code == nullptr) throw ValueError("invalid pattern: " + engine_message(error));
 
   // Without JIT support the interpreter gives the same results, more slowly.
-  pcre2_jit_compile(engine_->code, PCRE2_JIT_COMPLETE);
+  pcre2_jit_compile(engine_->code, PCRE2_JIT_COMPLETE | (o.in_pieces ? PCRE2_JIT_PARTIAL_HARD : 0));
 
   engine_->context = pcre2_match_context_create(nullptr);
   if (engine_->context == nullptr) throw std::bad_alloc();
@@ -213,6 +229,107 @@ std::optional<Span> MatchCursor::group(int number) const {
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   if (ovector[2 * number] == PCRE2_UNSET) return std::nullopt;
   return Span{ovector[2 * number], ovector[2 * number + 1]};
+}
+
+namespace {
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The byte offset `n` code points before `offset` in `s` (or 0).
+size_t back_code_points(std::string_view s, size_t offset, size_t n) {
+  for (; n > 0 && offset > 0; --n) {
+    do {
+      --offset;
+    } while (offset > 0 && is_continuation(s[offset]));
+  }
+  return offset;
+}
+
+// Whether `s` holds at least `n` code points from `offset` on.
+bool has_code_points(std::string_view s, size_t offset, size_t n) {
+  for (; n > 0; --n) {
+    if (offset >= s.size()) return false;
+    do {
+      ++offset;
+    } while (offset < s.size() && is_continuation(s[offset]));
+  }
+  return true;
+}
+
+}  // namespace
+
+struct PieceCursor::State {
+  explicit State(const pcre2_code* code) : data(code) {}
+  MatchData data;
+};
+
+PieceCursor::PieceCursor(const Pattern& pattern, size_t before, size_t after)
+    : pattern_(&pattern),
+      state_(std::make_unique<State>(pattern.engine_->code)),
+      // A line start is told by the character before it, so at least one is
+      // kept even for a pattern without look-behind.
+      lookbehind_(std::max<size_t>(pattern.engine_->max_lookbehind(), 1) + before),
+      after_(after) {}
+
+PieceCursor::~PieceCursor() = default;
+PieceCursor::PieceCursor(PieceCursor&&) noexcept = default;
+
+std::optional<Span> PieceCursor::next(std::string_view window, bool at_end) {
+  const Pattern::Engine& engine = *pattern_->engine_;
+  pcre2_match_data* data = state_->data.data;
+  // The window's first byte starts the text only until something is dropped.
+  uint32_t flags = PCRE2_NO_UTF_CHECK | (dropped_any_ ? PCRE2_NOTBOL : 0);
+  if (!at_end) flags |= PCRE2_PARTIAL_HARD;
+  using Found = Pattern::Engine::Found;
+  // Where the search rests until more text arrives: it starts again at
+  // `from`, keeping the look-behind before it.
+  auto wait_from = [&](size_t from) -> std::optional<Span> {
+    next_start_ = from;
+    keep_ = back_code_points(window, from, lookbehind_);
+    return std::nullopt;
+  };
+  Found found = Found::kNone;
+  if (after_empty_) {
+    // After an empty match, a non-empty one at the same place comes first.
+    found =
+        engine.search(window, next_start_, flags | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, data);
+    if (found == Found::kPartial) return wait_from(next_start_);
+    if (found == Found::kNone) {
+      if (next_start_ >= window.size()) {
+        if (at_end) return std::nullopt;
+        return wait_from(next_start_);
+      }
+      do {
+        ++next_start_;
+      } while (next_start_ < window.size() && is_continuation(window[next_start_]));
+      after_empty_ = false;
+    }
+  }
+  if (found == Found::kNone) found = engine.search(window, next_start_, flags, data);
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+  switch (found) {
+    case Found::kNone:
+      return at_end ? std::nullopt : wait_from(window.size());
+    case Found::kPartial:
+      // A search from where the partial match starts finds what one from
+      // the current start would: every start before it failed on its own.
+      return wait_from(ovector[0]);
+    case Found::kMatch:
+      break;
+  }
+  const Span span{ovector[0], ovector[1]};
+  if (!at_end && !has_code_points(window, span.end, after_)) return wait_from(next_start_);
+  next_start_ = span.end;
+  after_empty_ = span.begin == span.end;
+  keep_ = back_code_points(window, next_start_, lookbehind_);
+  return span;
+}
+
+void PieceCursor::dropped(size_t bytes) {
+  if (bytes == 0) return;
+  next_start_ -= bytes;
+  keep_ -= bytes;
+  dropped_any_ = true;
 }
 
 }  // namespace quorvane::pattern

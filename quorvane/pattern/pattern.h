@@ -63,6 +63,10 @@ struct PatternOptions {
   // counts one step per character, so a linear pattern that may step back
   // over runs of tens of millions of characters needs a higher match_limit.
   uint32_t match_limit = 0;
+
+  // Also prepares the pattern's fast form for PieceCursor, which otherwise
+  // matches with the slower plain engine.
+  bool in_pieces = false;
 };
 
 // A pattern as written, with its options: the form in which constant tables
@@ -111,6 +115,7 @@ class Pattern {
 
  private:
   friend class MatchCursor;
+  friend class PieceCursor;
   struct Engine;
 
   std::string source_;
@@ -143,6 +148,52 @@ class MatchCursor {
   size_t next_start_ = 0;
   bool after_empty_ = false;
   bool done_ = false;
+};
+
+// Walks the non-overlapping matches of one pattern over a text that arrives
+// in pieces and is never held whole. The caller keeps a window of the text:
+// it appends each piece to the window, asks for matches, and may then drop
+// the bytes before needed_from() from the window's front (telling the cursor
+// with dropped()). The matches, counted over all pieces, are exactly those a
+// MatchCursor finds over the whole text: a search that reaches the end of
+// the window before it can tell whether it matches waits for the next piece.
+// A pattern must not use `\G`, whose meaning depends on where a search
+// resumes. The window must be valid UTF-8 and end between code points.
+class PieceCursor {
+ public:
+  // `before` and `after`: how many code points the caller needs to see on
+  // either side of each match (or up to the text's start or end).
+  explicit PieceCursor(const Pattern& pattern, size_t before = 0, size_t after = 0);
+  ~PieceCursor();
+  PieceCursor(PieceCursor&&) noexcept;
+  PieceCursor& operator=(PieceCursor&&) = delete;
+  PieceCursor(const PieceCursor&) = delete;
+  PieceCursor& operator=(const PieceCursor&) = delete;
+
+  // The next match in `window`, as a byte range of it, with `before` and
+  // `after` code points around it inside the window; nullopt when no further
+  // match can be told before more text arrives, or, when `at_end` says the
+  // window reaches the end of the text, when there is none left. Throws
+  // PatternLimitError as a MatchCursor does.
+  std::optional<Span> next(std::string_view window, bool at_end);
+
+  // The first byte of the window the cursor will look at again.
+  size_t needed_from() const { return keep_; }
+
+  // Tells the cursor that the caller dropped `bytes` (at most needed_from())
+  // from the front of the window.
+  void dropped(size_t bytes);
+
+ private:
+  const Pattern* pattern_;
+  struct State;
+  std::unique_ptr<State> state_;
+  size_t lookbehind_ = 1;  // code points kept before the next search
+  size_t after_ = 0;
+  size_t next_start_ = 0;
+  size_t keep_ = 0;
+  bool dropped_any_ = false;
+  bool after_empty_ = false;
 };
 
 }  // namespace quorvane::pattern

@@ -7,7 +7,13 @@
 #ifndef QUORVANE_PLANNER_SUMMARIZE_TEXT_H_
 #define QUORVANE_PLANNER_SUMMARIZE_TEXT_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "quorvane/analyzers/text_summary.h"
+#include "quorvane/analyzers/text_summary_stream.h"
 #include "quorvane/parsers/parse_result.h"
 
 namespace quorvane::planner {
@@ -16,6 +22,27 @@ namespace quorvane::planner {
 // body's keyword hits of every category (body_keyword_counts()). Pure; never
 // fails on any text.
 analyzers::TextSummary summarize_text(const parsers::ParseResult& parsed);
+
+// summarize_text() of a text that arrives in pieces, holding only the start
+// of the body the keywords are looked for in and what the analysis stream
+// holds.
+class TextSummarizer {
+ public:
+  // Adds the next piece (valid UTF-8, ending between code points). Throws
+  // TextLimitError as analyzers::TextSummaryStream::add does.
+  void add(std::string_view piece);
+
+  // The summary of the whole text; the text ends here.
+  analyzers::TextSummary finish();
+
+  // The content characters of the text added so far.
+  int64_t content_characters() const { return analysis_.content_characters(); }
+
+ private:
+  analyzers::TextSummaryStream analysis_;
+  std::string body_start_;
+  size_t body_code_points_ = 0;
+};
 
 }  // namespace quorvane::planner
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "quorvane/analyzers/text_summary.h"
+#include "quorvane/parsers/byte_source.h"
 #include "quorvane/parsers/parse_result.h"
 
 namespace quorvane::scanner {
@@ -27,6 +28,16 @@ using ReadFunction = std::function<parsers::ParseResult(const std::filesystem::p
 // failure and an empty summary, like any other failure to read it.
 // Exceptions of `read` pass on.
 FileReading read_and_summarize(const std::filesystem::path& path, const ReadFunction& read);
+
+// The reading of the file at `path`, from `source` (or, when it is null,
+// from the file opened read-only), by the reader its kind takes, summarised.
+// Plain text is decoded and summarised a piece at a time, so a text file of
+// any size is read with a few MiB of memory and gives what reading it whole
+// would; every other kind is read as read_and_summarize with
+// parsers::parse_from_source gives. Never throws for reading reasons: a
+// failure is the file's SPECIAL result.
+FileReading read_file_and_summarize(const std::filesystem::path& path,
+                                    const parsers::ByteSource* source);
 
 }  // namespace quorvane::scanner
 

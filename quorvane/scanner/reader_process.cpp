@@ -35,21 +35,21 @@ bool read_fully(std::FILE* file, char* out, size_t size) {
   return size == 0 || std::fread(out, 1, size, file) == size;
 }
 
-// As parse_document, but through `file`, the file passed by the scanner,
-// instead of opening `path`: a handle that is no ordinary file fails as such
-// a path would.
-parsers::ParseResult parse_passed_file(const fs::path& path,
-                                       std::shared_ptr<const platform::ReadOnlyFile> file) {
+// As read_file_and_summarize, but through `file`, the file passed by the
+// scanner, instead of opening `path`: a handle that is no ordinary file
+// fails as such a path would.
+FileReading read_passed_file(const fs::path& path,
+                             std::shared_ptr<const platform::ReadOnlyFile> file) {
   // Kinds that are not read are told by name alone, as parse_document does
   // without opening anything.
-  if (!parsers::reads_content(path)) return parsers::parse_document(path);
+  if (!parsers::reads_content(path)) return read_file_and_summarize(path, nullptr);
   parsers::ByteSource source;
   try {
     source = parsers::ByteSource::from_file(std::move(file));
   } catch (const std::exception& failure) {
-    return parsers::special_result(parsers::failure_issue(failure));
+    return FileReading{parsers::special_result(parsers::failure_issue(failure)), {}};
   }
-  return parsers::parse_from_source(path, source);
+  return read_file_and_summarize(path, &source);
 }
 
 // Prepares everything the first file would otherwise prepare on its own
@@ -87,9 +87,11 @@ fs::path default_reader_program() {
   return platform::executable_path().parent_path() / name;
 }
 
-bool reads_in_reader_process(const fs::path& path) {
-  return models::reads_through_library(
-      models::extension_row(platform::path_to_utf8(path.filename())).reader);
+bool reads_in_reader_process(const fs::path& path, uint64_t size) {
+  const models::Reader reader =
+      models::extension_row(platform::path_to_utf8(path.filename())).reader;
+  return models::reads_through_library(reader) ||
+         (reader == models::Reader::kText && size > kTextReadInProcessBytes);
 }
 
 std::vector<std::string> reader_arguments(const ReaderBudgets& budgets) {
@@ -145,13 +147,11 @@ int reader_main(const std::vector<std::string>& arguments,
     try {
       if (before_read) before_read(path);
       if (source) {
-        reading = read_and_summarize(
-            path, [&source](const fs::path& p) { return parsers::parse_from_source(p, *source); });
+        reading = read_file_and_summarize(path, &*source);
       } else if (passed) {
-        reading = read_and_summarize(
-            path, [&passed](const fs::path& p) { return parse_passed_file(p, passed); });
+        reading = read_passed_file(path, passed);
       } else {
-        reading = read_and_summarize(path, parsers::parse_document);
+        reading = read_file_and_summarize(path, nullptr);
       }
     } catch (const std::bad_alloc&) {
       reading = FileReading{parsers::special_result("文件读取异常（MemoryError）"), {}};

@@ -56,9 +56,15 @@ std::vector<std::string> reader_arguments(const ReaderBudgets& budgets);
 // ("quorvane_reader", with ".exe" on Windows).
 std::filesystem::path default_reader_program();
 
-// True when `path` is read through a document library, and so in a reader
-// process.
-bool reads_in_reader_process(const std::filesystem::path& path);
+// Plain text up to this size is read in the scanning process: a reader
+// process would add more than it saves. Larger text is read in a reader
+// process, under its time budget and memory cap like any document.
+inline constexpr uint64_t kTextReadInProcessBytes = uint64_t{4} << 20;
+
+// True when the file at `path`, of `size` bytes, is read in a reader
+// process: every kind read through a document library, and plain text of
+// more than kTextReadInProcessBytes.
+bool reads_in_reader_process(const std::filesystem::path& path, uint64_t size);
 
 // The main function of the reader program, started with `arguments` (those
 // of reader_arguments, without the program's own name): prepares the

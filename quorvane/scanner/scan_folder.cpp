@@ -73,9 +73,10 @@ parsers::ParseResult failed_reading(const std::exception_ptr& failure) {
   }
 }
 
-// Starts the reading of a fetched file, made where its kind is read: plain
-// text in this process, at once; documents in a reader process, from the
-// bytes fetched for it, whose reply the returned function takes.
+// Starts the reading of a fetched file, made where its kind is read: small
+// plain text in this process, at once; documents and large plain text in a
+// reader process, from the bytes fetched for it, whose reply the returned
+// function takes.
 ReadPipeline::Finish start_reading(const fs::path& path, ScannedFile& file,
                                    const ScanOptions& options, ReaderPool* readers) {
   if (options.read) {
@@ -84,11 +85,9 @@ ReadPipeline::Finish start_reading(const fs::path& path, ScannedFile& file,
     file.reading = read_and_summarize(
         path, [&file](const fs::path&) { return failed_reading(file.read_error); });
   } else if (!file.content) {
-    file.reading = read_and_summarize(path, parsers::parse_document);
-  } else if (readers == nullptr || !reads_in_reader_process(path)) {
-    const parsers::ByteSource& source = *file.content;
-    file.reading = read_and_summarize(
-        path, [&source](const fs::path& p) { return parsers::parse_from_source(p, source); });
+    file.reading = read_file_and_summarize(path, nullptr);
+  } else if (readers == nullptr || !reads_in_reader_process(path, file.content->size())) {
+    file.reading = read_file_and_summarize(path, &*file.content);
   } else {
     std::shared_ptr<ReaderPool::Pending> pending = readers->send(path, &*file.content);
     return [readers, pending = std::move(pending), &file] {

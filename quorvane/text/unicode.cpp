@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "quorvane/errors.h"
 
@@ -379,6 +380,39 @@ void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::stri
     sink(casefold(nfkc(s.substr(0, cut))));
     s.remove_prefix(cut);
   }
+}
+
+NfkcCasefoldStream::NfkcCasefoldStream(std::function<void(std::string_view)> sink)
+    : sink_(std::move(sink)) {}
+
+void NfkcCasefoldStream::add(std::string_view piece) {
+  // A long piece is taken in parts, so the text held and folded at once
+  // stays near kNfkcStreamPieceBytes.
+  while (piece.size() > kNfkcStreamPieceBytes) {
+    size_t take = kNfkcStreamPieceBytes;
+    while (take > 0 && is_continuation_byte(piece[take])) --take;
+    if (take == 0) break;
+    add(piece.substr(0, take));
+    piece.remove_prefix(take);
+  }
+  held_.append(piece);
+  if (held_.size() < kNfkcStreamPieceBytes) return;
+  const icu::Normalizer2& n = nfkc_instance();
+  // The last code point stays: what follows may still attach to it.
+  const size_t cut = last_cut_within(held_, held_.size() - 1, [&n](char32_t c) {
+    return n.hasBoundaryBefore(static_cast<UChar32>(c));
+  });
+  if (cut == 0) {
+    if (held_.size() > kMaxIcuPieceBytes) throw_no_cut(kMaxIcuPieceBytes);
+    return;
+  }
+  sink_(casefold(nfkc(std::string_view(held_).substr(0, cut))));
+  held_.erase(0, cut);
+}
+
+void NfkcCasefoldStream::finish() {
+  if (!held_.empty()) sink_(casefold(nfkc(held_)));
+  held_.clear();
 }
 
 std::string lower(std::string_view s, size_t max_piece_bytes) {

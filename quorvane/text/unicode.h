@@ -84,6 +84,26 @@ inline constexpr size_t kNfkcStreamPieceBytes = size_t{1} << 20;
 void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::string_view)>& sink,
                           size_t piece_bytes = kNfkcStreamPieceBytes);
 
+// nfkc_casefold() of a text that arrives in pieces: each call hands `sink`
+// the folded form of what can be settled so far, cut at normalisation
+// boundaries, so the pieces `sink` receives, joined, are nfkc_casefold() of
+// the joined text. Holds about kNfkcStreamPieceBytes of text; past
+// kMaxIcuPieceBytes without a boundary it throws TextLimitError.
+class NfkcCasefoldStream {
+ public:
+  explicit NfkcCasefoldStream(std::function<void(std::string_view)> sink);
+
+  // Adds the next piece of the text (valid UTF-8, ending between code
+  // points).
+  void add(std::string_view piece);
+  // Folds what is still held; the text ends here.
+  void finish();
+
+ private:
+  std::function<void(std::string_view)> sink_;
+  std::string held_;
+};
+
 // The Unicode general category of `c` as its two-letter name ("Lu", "Nd",
 // "Cn", ...).
 const char* general_category(char32_t c);

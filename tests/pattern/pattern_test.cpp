@@ -239,5 +239,92 @@ TEST(Pattern, OnePatternServesManyThreads) {
   for (size_t n : counts) EXPECT_EQ(n, 2000u);
 }
 
+// The matches of `p` over `text` as a PieceCursor finds them when the text
+// comes in pieces of `piece` code points, dropping all the cursor lets go,
+// as spans of the whole text.
+std::vector<Span> spans_in_pieces(const Pattern& p, std::string_view text, size_t piece,
+                                  size_t before = 0, size_t after = 0) {
+  PieceCursor cursor(p, before, after);
+  std::vector<Span> spans;
+  std::string window;
+  size_t window_start = 0;  // offset of window[0] in the text
+  size_t taken = 0;
+  for (;;) {
+    const size_t end = std::min(text.size(), text::byte_offset(text.substr(taken), piece) + taken);
+    window.append(text.substr(taken, end - taken));
+    taken = end;
+    const bool at_end = taken == text.size();
+    while (const std::optional<Span> span = cursor.next(window, at_end)) {
+      // The context asked for is inside the window.
+      EXPECT_TRUE(window_start == 0 ||
+                  text::length(std::string_view(window).substr(0, span->begin)) >= before);
+      EXPECT_TRUE(at_end || text::length(std::string_view(window).substr(span->end)) >= after);
+      spans.push_back({span->begin + window_start, span->end + window_start});
+    }
+    if (at_end) break;
+    const size_t drop = cursor.needed_from();
+    window.erase(0, drop);
+    window_start += drop;
+    cursor.dropped(drop);
+  }
+  return spans;
+}
+
+std::vector<Span> whole_spans(const Pattern& p, std::string_view text) {
+  std::vector<Span> spans;
+  MatchCursor cursor(p, text);
+  while (cursor.next()) spans.push_back(cursor.span());
+  return spans;
+}
+
+struct PieceCase {
+  const char* what;
+  const char* pattern;
+  PatternOptions options;
+  std::string text;
+};
+
+// Matches found in pieces are those found over the whole text, however the
+// text is cut: a match cut in two, a look-around or line end at a cut, a
+// greedy run reaching a cut, empty matches and skipped runs.
+TEST(PieceCursor, FindsTheMatchesOfTheWholeTextWhereverItIsCut) {
+  const std::vector<PieceCase> cases = {
+      {"look-around",
+       R"((?<!\d)1[3-9]\d{9}(?!\d))",
+       {},
+       "电话13812345678，又138123456789，和x15900001111"},
+      {"greedy run", R"(\d[\d,.]*\s*元)", {}, "合计 1,234.56 元，另 7 元 8 9,0 元"},
+      {"line shaped", R"(^\s*(?:内部机密|禁止外传)\s*$)", multi_line(),
+       "标题\n  内部机密  \n正文禁止外传\n禁止外传\n\n禁止外传"},
+      {"end of text", R"(结束\z|^)", multi_line(), "开始\n结束\n结束"},
+      {"empty matches", R"(a*)", {}, "baaab中aa"},
+      {"skipped runs", R"([A-Z0-9._%+-]++(*SKIP)@[a-z]+\.[a-z]{2,}+(?![a-z]))", ignore_case(),
+       "mail a.b@ex.com, x@y.cn and aaaaaaaaaaaa and q@w.org.cn"},
+      {"dollar", R"(x$)", {}, "x\nx\n"},
+  };
+  for (const PieceCase& c : cases) {
+    PatternOptions options = c.options;
+    options.in_pieces = true;
+    const Pattern p(c.pattern, options);
+    const std::vector<Span> expected = whole_spans(p, c.text);
+    for (size_t piece : {1, 2, 3, 5, 8, 1000}) {
+      EXPECT_EQ(spans_in_pieces(p, c.text, piece), expected) << c.what << ", pieces of " << piece;
+    }
+    // The same without the fast form prepared for pieces.
+    const Pattern plain(c.pattern, c.options);
+    EXPECT_EQ(spans_in_pieces(plain, c.text, 2), expected) << c.what;
+  }
+}
+
+TEST(PieceCursor, KeepsTheContextAskedForAroundEachMatch) {
+  PatternOptions options;
+  options.in_pieces = true;
+  const Pattern digits(R"(\d{4})", options);
+  const std::string text = "银行卡号 1234 和 5678 以及后文一二三四五六七八九十";
+  for (size_t piece : {1, 3, 7}) {
+    EXPECT_EQ(spans_in_pieces(digits, text, piece, 5, 6), whole_spans(digits, text));
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::pattern

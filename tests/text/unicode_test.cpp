@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/text/codecs.h"
@@ -203,6 +206,86 @@ TEST(Codecs, Utf16BomDecidesOrder) {
   EXPECT_FALSE(decode_utf16(std::string("\x41\x00\x42", 3)));      // odd length
   EXPECT_FALSE(decode_utf16(std::string("\x00\xD8\x41\x00", 4)));  // lone surrogate
   EXPECT_EQ(decode_utf16(std::string("\x3D\xD8\x00\xDE", 4)), "😀");
+}
+
+// The whole decoding of `bytes` in `encoding`, for comparison.
+std::optional<std::string> decode_whole(Encoding encoding, const std::string& bytes) {
+  switch (encoding) {
+    case Encoding::kUtf8:
+      return decode_utf8(bytes);
+    case Encoding::kGb18030:
+      return decode_gb18030(bytes);
+    case Encoding::kUtf16:
+      return decode_utf16(bytes);
+  }
+  return std::nullopt;
+}
+
+// Decodes `bytes` with a StreamDecoder fed pieces of `piece` bytes.
+std::optional<std::string> decode_streamed(Encoding encoding, std::string_view bytes,
+                                           size_t piece) {
+  StreamDecoder decoder(encoding);
+  std::string out;
+  do {
+    const size_t take = std::min(piece, bytes.size());
+    const bool last = take == bytes.size();
+    const size_t before = out.size();
+    if (!decoder.add(bytes.substr(0, take), last, out)) return std::nullopt;
+    EXPECT_TRUE(is_valid_utf8(std::string_view(out).substr(before)));  // whole code points
+    bytes.remove_prefix(take);
+  } while (!bytes.empty());
+  return out;
+}
+
+// Decoding in pieces cut anywhere, even inside a byte-order mark, a
+// multi-byte sequence or a surrogate pair, gives the whole decoding, and
+// fails where it fails.
+TEST(Codecs, StreamDecoderCutAnywhereMatchesTheWholeDecoding) {
+  const std::vector<std::pair<Encoding, std::string>> cases = {
+      {Encoding::kUtf8, "\xEF\xBB\xBF报告😀ok"},
+      {Encoding::kUtf8, "\xEF\xBB\xBF\xEF\xBB\xBF"},
+      {Encoding::kUtf8, "\xEF\xBB"},
+      {Encoding::kUtf8, "ab\xE6\x8A"},        // cut off at the end
+      {Encoding::kUtf8, "ab\xED\xA0\x80"},    // a surrogate
+      {Encoding::kUtf8, "\xb1\xa8\xb8\xe6"},  // GBK
+      {Encoding::kGb18030, "\xb1\xa8\xb8\xe6\x81\x30\x81\x30\x90\x30\x81\x30"},
+      {Encoding::kGb18030, "ok\xb1"},
+      {Encoding::kUtf16, std::string("\xFF\xFE\x41\x00\x3D\xD8\x00\xDE", 8)},
+      {Encoding::kUtf16, std::string("\xFE\xFF\x00\x41\xD8\x3D\xDE\x00", 8)},
+      {Encoding::kUtf16, std::string("\x41\x00\x42", 3)},      // odd length
+      {Encoding::kUtf16, std::string("\x3D\xD8\x41\x00", 4)},  // unpaired high
+      {Encoding::kUtf16, std::string("\x41\x00\x3D\xD8", 4)},  // high at the end
+      {Encoding::kUtf16, std::string("\x00\xDE\x41\x00", 4)},  // lone low
+      {Encoding::kUtf16, ""},
+  };
+  for (const auto& [encoding, bytes] : cases) {
+    const std::optional<std::string> whole = decode_whole(encoding, bytes);
+    for (size_t piece = 1; piece <= bytes.size() + 1; ++piece) {
+      EXPECT_EQ(decode_streamed(encoding, bytes, piece), whole)
+          << static_cast<int>(encoding) << " " << bytes.size() << " bytes, pieces of " << piece;
+    }
+  }
+}
+
+// The stream folds several MiB of text with combining marks, ligatures and
+// a character NFKC grows eighteen-fold to exactly the whole mapping, cut
+// wherever its pieces end.
+TEST(Unicode, NfkcCasefoldStreamJoinsToTheWholeMapping) {
+  std::string text;
+  while (text.size() < 3 * kNfkcStreamPieceBytes) text += "Ａe\u0301\u0301ﬁ\uFDFA한\u1100\u1161ß";
+  const std::string whole = nfkc_casefold(text);
+  for (size_t piece : {size_t{7}, size_t{65536}, text.size()}) {
+    std::string joined;
+    NfkcCasefoldStream stream([&joined](std::string_view folded) { joined += folded; });
+    for (size_t at = 0; at < text.size();) {
+      const size_t end =
+          std::min(text.size(), byte_offset(std::string_view(text).substr(at), piece) + at);
+      stream.add(std::string_view(text).substr(at, end - at));
+      at = end;
+    }
+    stream.finish();
+    EXPECT_TRUE(joined == whole) << "pieces of " << piece;
+  }
 }
 
 }  // namespace
