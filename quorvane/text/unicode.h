@@ -71,8 +71,10 @@ std::string lower(std::string_view s, size_t max_piece_bytes = kMaxIcuPieceBytes
 // NFKC followed by full case folding, without normalising again.
 std::string nfkc_casefold(std::string_view s);
 
-// The piece size nfkc_casefold_pieces() aims at.
-inline constexpr size_t kNfkcStreamPieceBytes = size_t{1} << 20;
+// The piece size nfkc_casefold_pieces() and NfkcCasefoldStream aim at.
+// NFKC may grow a piece eighteen-fold, and the Unicode library holds it
+// twice more as UTF-16 while mapping it, so pieces are kept small.
+inline constexpr size_t kNfkcStreamPieceBytes = size_t{64} << 10;
 
 // Calls `sink` with consecutive pieces whose concatenation is
 // nfkc_casefold(s), normalising about `piece_bytes` of `s` at a time, so
