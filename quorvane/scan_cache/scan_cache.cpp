@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "quorvane/platform/platform.h"
@@ -117,11 +118,12 @@ enum class Setup { kReady, kDamaged, kUnavailable };
 struct SetupOutcome {
   Setup setup;
   std::string reason;  // for kUnavailable
+  int error = SQLITE_OK;
 };
 
 SetupOutcome unavailable(sqlite3* db, int rc) {
   if (damaged(rc)) return {Setup::kDamaged, {}};
-  return {Setup::kUnavailable, rc == SQLITE_OK ? std::string() : sqlite3_errmsg(db)};
+  return {Setup::kUnavailable, rc == SQLITE_OK ? std::string() : sqlite3_errmsg(db), rc};
 }
 
 // Deletes entries unseen for too long, then the oldest beyond the bound,
@@ -148,26 +150,32 @@ int prune(sqlite3* db, int64_t now_seconds, const CacheLimits& limits) {
 // Makes `db` ready: write-ahead logging, this program's tables, pruned.
 SetupOutcome set_up(sqlite3* db, int64_t now_seconds, const CacheLimits& limits) {
   sqlite3_busy_timeout(db, static_cast<int>(limits.busy_timeout.count()));
-  // Reading the mode is the first read of the file: a file that is not a
-  // database fails here.
-  int rc = exec(db, "PRAGMA journal_mode=WAL");
+  // The marks are read first, before anything is written: a file that is
+  // not a database fails here, and another program's file is left as it
+  // was.
+  // One statement, so that the three are read at one moment: another
+  // program may be setting up the file meanwhile.
+  Statement marks(db,
+                  "SELECT (SELECT application_id FROM pragma_application_id()),"
+                  " (SELECT user_version FROM pragma_user_version()),"
+                  " (SELECT count(*) FROM sqlite_master)");
+  int rc = marks.step();
+  if (rc != SQLITE_ROW) return unavailable(db, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+  const int64_t application = sqlite3_column_int64(marks.get(), 0);
+  const int64_t schema = sqlite3_column_int64(marks.get(), 1);
+  const int64_t objects = sqlite3_column_int64(marks.get(), 2);
+  sqlite3_reset(marks.get());
+  const bool empty = application == 0 && schema == 0 && objects == 0;
+  if (!empty && (application != kApplicationId || schema != kSchemaVersion)) {
+    return {Setup::kDamaged, {}};
+  }
+  rc = exec(db, "PRAGMA journal_mode=WAL");
   if (rc != SQLITE_OK) return unavailable(db, rc);
   // Committed transactions survive the program being killed; only a
   // power loss may take back the last ones, which costs a rescan nothing
   // but time.
   rc = exec(db, "PRAGMA synchronous=NORMAL");
   if (rc != SQLITE_OK) return unavailable(db, rc);
-  const std::optional<int64_t> application = single_integer(db, "PRAGMA application_id", rc);
-  if (!application) return unavailable(db, rc);
-  const std::optional<int64_t> schema = single_integer(db, "PRAGMA user_version", rc);
-  if (!schema) return unavailable(db, rc);
-  const std::optional<int64_t> objects =
-      single_integer(db, "SELECT count(*) FROM sqlite_master", rc);
-  if (!objects) return unavailable(db, rc);
-  const bool empty = *application == 0 && *schema == 0 && *objects == 0;
-  if (!empty && (*application != kApplicationId || *schema != kSchemaVersion)) {
-    return {Setup::kDamaged, {}};
-  }
   if (empty) {
     // Two programs starting a new file at once both get here; the tables
     // are created only when missing, and the marks are the same.
@@ -216,20 +224,32 @@ std::shared_ptr<ScanCache> ScanCache::open(const fs::path& folder, int64_t now_s
   fs::create_directories(folder, ec);
   if (ec) return give_up(platform::path_to_utf8(folder) + "：" + ec.message());
   const fs::path file = folder / kCacheFileName;
+  const auto busy_deadline = std::chrono::steady_clock::now() + limits.busy_timeout;
   for (int attempt = 0;; ++attempt) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(platform::path_to_utf8(file).c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                        SQLITE_OPEN_NOMUTEX,
                                    nullptr);
-    SetupOutcome outcome = rc == SQLITE_OK ? set_up(db, now_seconds, limits)
-                                           : SetupOutcome{Setup::kUnavailable,
-                                                          db != nullptr ? sqlite3_errmsg(db)
-                                                                        : sqlite3_errstr(rc)};
+    SetupOutcome outcome =
+        rc == SQLITE_OK
+            ? set_up(db, now_seconds, limits)
+            : SetupOutcome{Setup::kUnavailable,
+                           db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc};
     if (outcome.setup == Setup::kReady) {
       return std::shared_ptr<ScanCache>(new ScanCache(db, now_seconds, limits));
     }
     sqlite3_close_v2(db);
+    // Some steps of setting a file up (changing its journal, recovering
+    // another program's log) give up at once instead of waiting while
+    // another program sets it up too: they are tried again, as long as a
+    // write would wait.
+    if ((outcome.error & 0xFF) == SQLITE_BUSY &&
+        std::chrono::steady_clock::now() < busy_deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      --attempt;
+      continue;
+    }
     if (outcome.setup == Setup::kDamaged && attempt == 0) {
       set_aside(file);
       fs::path aside = file;
