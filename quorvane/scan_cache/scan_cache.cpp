@@ -227,15 +227,13 @@ std::shared_ptr<ScanCache> ScanCache::open(const fs::path& folder, int64_t now_s
   const auto busy_deadline = std::chrono::steady_clock::now() + limits.busy_timeout;
   for (int attempt = 0;; ++attempt) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(platform::path_to_utf8(file).c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(platform::path_to_utf8(file).c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     SetupOutcome outcome =
-        rc == SQLITE_OK
-            ? set_up(db, now_seconds, limits)
-            : SetupOutcome{Setup::kUnavailable,
-                           db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc};
+        rc == SQLITE_OK ? set_up(db, now_seconds, limits)
+                        : SetupOutcome{Setup::kUnavailable,
+                                       db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc};
     if (outcome.setup == Setup::kReady) {
       return std::shared_ptr<ScanCache>(new ScanCache(db, now_seconds, limits));
     }
@@ -244,8 +242,7 @@ std::shared_ptr<ScanCache> ScanCache::open(const fs::path& folder, int64_t now_s
     // another program's log) give up at once instead of waiting while
     // another program sets it up too: they are tried again, as long as a
     // write would wait.
-    if ((outcome.error & 0xFF) == SQLITE_BUSY &&
-        std::chrono::steady_clock::now() < busy_deadline) {
+    if ((outcome.error & 0xFF) == SQLITE_BUSY && std::chrono::steady_clock::now() < busy_deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       --attempt;
       continue;

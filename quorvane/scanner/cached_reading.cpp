@@ -60,8 +60,8 @@ std::optional<ScannedFile> cached_file(scan_cache::ScanCache& cache,
   if (!stored || stored->key.kind != kind) return std::nullopt;
   ScannedFile file;
   try {
-    file.status = folder != nullptr ? platform::file_status_in(*folder, path)
-                                    : platform::file_status(path);
+    file.status =
+        folder != nullptr ? platform::file_status_in(*folder, path) : platform::file_status(path);
   } catch (const OSError&) {
     return std::nullopt;  // the usual fetch meets it again and records why
   }

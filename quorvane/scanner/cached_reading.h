@@ -24,7 +24,8 @@ scan_cache::ReadingKind current_reading_kind();
 
 // The bytes of an entry: the reading (as the reader processes send it) and
 // the digest, when there is one.
-std::string encode_cached(const FileReading& reading, const std::optional<analyzers::Digest>& digest);
+std::string encode_cached(const FileReading& reading,
+                          const std::optional<analyzers::Digest>& digest);
 
 // The reading and digest of entry bytes; nothing when they do not decode
 // (an entry written by another version of the program).
@@ -39,7 +40,8 @@ std::optional<CachedReading> decode_cached(std::string_view bytes);
 // changed file, a status that cannot be read), and the file is then
 // fetched as usual. The status is read, by name in `folder` when given,
 // only when there is an entry; the file is never opened.
-std::optional<ScannedFile> cached_file(scan_cache::ScanCache& cache, const std::filesystem::path& path,
+std::optional<ScannedFile> cached_file(scan_cache::ScanCache& cache,
+                                       const std::filesystem::path& path,
                                        const scan_cache::ReadingKind& kind,
                                        const platform::DirectoryHandle* folder);
 

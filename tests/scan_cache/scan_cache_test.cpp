@@ -94,8 +94,8 @@ TEST(ScanCache, DamagedOrForeignFileIsSetAsideAndAFreshOneStarted) {
       {"garbage", std::string(8192, 'x'), ""},
       {"truncated header", "SQLite format 3", ""},
       {"another program's database", "", "CREATE TABLE notes(text); PRAGMA application_id=42;"},
-      {"another layout of this program's",
-       "", "CREATE TABLE readings(x); PRAGMA application_id=1364546371; PRAGMA user_version=99;"},
+      {"another layout of this program's", "",
+       "CREATE TABLE readings(x); PRAGMA application_id=1364546371; PRAGMA user_version=99;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
