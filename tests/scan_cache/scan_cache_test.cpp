@@ -51,7 +51,10 @@ void run_sql(const fs::path& file, const std::string& sql) {
 TEST(ScanCache, KeepsEveryKeyFieldAndTheReadingBytes) {
   TempDir dir;
   std::vector<std::string> log;
-  const std::string reading("\0\x01binary\xff reading", 17);
+  const std::string reading(
+      "\0\x01"
+      "binary\xff reading",
+      17);
   // A path that is not valid text, as POSIX paths may be.
   const std::string path = "/srv/\xe5\x90\x88\xff/a.pdf";
   {
@@ -187,6 +190,7 @@ TEST(ScanCache, TwoProgramsWritingAtOnceWaitForEachOther) {
   limits.batch_entries = 4;
   constexpr int kEach = 400;
   std::vector<std::thread> writers;
+  writers.reserve(2);
   std::vector<std::string> logs[2];
   for (int w = 0; w < 2; ++w) {
     writers.emplace_back([&, w] {
