@@ -13,11 +13,18 @@
 //          file once in 1 MiB reads (median of R runs);
 // and prints their ratio, the requests per file the scan cost, and whether
 // the scan's JSON on the mount equals the one on the local disk (the root
-// path replaced). --quick is --files 200 --rounds 1.
+// path replaced). These scans read every file (--no-cache).
+// Then, at each delay with no kernel caching, the rescan: on one mount, a
+// first scan fills a scan cache of the benchmark's own; then
+//   find:   `find MOUNT -type f`, the bare walk (median of R runs);
+//   rescan: quorvane_dump on the unchanged folder (median of R runs);
+// with their ratio and whether the rescan's records equal the full scan's.
+// --quick is --files 200 --rounds 1.
 // Skips (exit 0) where FUSE or the programs it runs are missing.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,8 +102,24 @@ std::optional<std::string> run(const std::vector<std::string>& argv) {
   return output;
 }
 
+// A scan that reads every file.
 std::optional<std::string> dump(const fs::path& folder) {
+  return run({QUORVANE_DUMP_PROGRAM, folder.string(), "--now", kNow, "--no-cache"});
+}
+
+// A scan with the scan cache (the benchmark's own, see main).
+std::optional<std::string> dump_with_cache(const fs::path& folder) {
   return run({QUORVANE_DUMP_PROGRAM, folder.string(), "--now", kNow});
+}
+
+// `json` without the counts of files read and taken from the cache, which
+// are all a rescan may change.
+std::string without_counts(std::string json) {
+  const size_t from = json.find("\"files_read\":");
+  const size_t to = json.find("\"access_errors\":");
+  if (from != std::string::npos && to != std::string::npos && from < to)
+    json.erase(from, to - from);
+  return json;
 }
 
 // `text` with every occurrence of `from` replaced by `to`.
@@ -208,6 +231,51 @@ Measure measure(const fs::path& folder, const SlowMountOptions& options, int rou
   return result;
 }
 
+struct Rescan {
+  double find_s = 0;
+  double rescan_s = 0;
+  bool same_records = true;
+  bool all_from_cache = true;
+  bool failed = false;
+};
+
+// On one mount of `folder` with `options`: a first scan with an empty
+// cache, then `rounds` times the bare walk and the rescan.
+Rescan measure_rescan(const fs::path& folder, const SlowMountOptions& options, int rounds,
+                      const std::string& local_json, const fs::path& cache) {
+  Rescan result;
+  fs::remove_all(cache);
+  SlowMount mount(folder, options);
+  if (!mount.available() || !dump_with_cache(mount.root())) {
+    result.failed = true;
+    return result;
+  }
+  std::vector<double> finds;
+  std::vector<double> rescans;
+  for (int round = 0; round < rounds; ++round) {
+    Clock::time_point start = Clock::now();
+    const std::optional<std::string> listed =
+        run({"/usr/bin/find", mount.root().string(), "-type", "f"});
+    finds.push_back(seconds_since(start));
+    start = Clock::now();
+    const std::optional<std::string> json = dump_with_cache(mount.root());
+    rescans.push_back(seconds_since(start));
+    if (!listed || !json) {
+      result.failed = true;
+      return result;
+    }
+    const std::string local = replace_all(*json, mount.root().string(), folder.string());
+    result.same_records =
+        result.same_records && without_counts(local) == without_counts(local_json);
+    // Every file whose kind is read came from the cache: none was read.
+    result.all_from_cache =
+        result.all_from_cache && json->find("\"files_read\":0,") != std::string::npos;
+  }
+  result.find_s = median(finds);
+  result.rescan_s = median(rescans);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +377,31 @@ int main(int argc, char** argv) {
       all_same = all_same && m.same_json;
     }
   }
+
+  // The rescans keep their cache in a folder of their own, never the user's.
+  const fs::path cache =
+      fs::temp_directory_path() / ("quorvane-rescan-cache-" + std::to_string(getpid()));
+  setenv("QUORVANE_CACHE_DIR", cache.c_str(), 1);
+  std::printf("\n%-8s %-6s %9s %9s %8s  %s\n", "delay", "cache", "rescan s", "find s", "ratio",
+              "same records, all from cache");
+  for (const double delay : delays) {
+    SlowMountOptions options;
+    options.delay_us = static_cast<int64_t>(delay * 1000);
+    const Rescan r = measure_rescan(folder, options, rounds, local_json, cache);
+    if (r.failed) {
+      std::printf("%-8g %-6g failed: the mount, the walk or the scan on it did not work\n", delay,
+                  0.0);
+      all_same = false;
+      continue;
+    }
+    std::printf("%-8g %-6g %9.2f %9.2f %8.2f  %s, %s\n", delay, 0.0, r.rescan_s, r.find_s,
+                r.rescan_s / r.find_s, r.same_records ? "yes" : "NO",
+                r.all_from_cache ? "yes" : "NO");
+    std::fflush(stdout);
+    all_same = all_same && r.same_records;
+  }
+  fs::remove_all(cache);
+
   if (generated) fs::remove_all(folder);
   if (!all_same) {
     std::printf("\n扫描结果与本地磁盘不同 / the scan on the mount differs from the local one\n");

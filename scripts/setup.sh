@@ -8,7 +8,7 @@ BUILD_PACKAGES=(
   libgtest-dev
   tcl-dev tk-dev
   libpoppler-cpp-dev libzip-dev libexpat1-dev libxlsxwriter-dev
-  libpcre2-dev libicu-dev libssl-dev
+  libpcre2-dev libicu-dev libssl-dev libsqlite3-dev
   libfuse3-dev
 )
 # poppler-data lets PDFs whose Chinese, Japanese or Korean fonts are not

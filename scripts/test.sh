@@ -15,6 +15,12 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The window program and quorvane_dump keep a scan cache in the user's cache
+# folder; the tests that run them keep theirs here, so a test run never
+# touches the user's own.
+QUORVANE_CACHE_DIR=$(mktemp -d)
+export QUORVANE_CACHE_DIR
+
 run_suite() {
   local dir=$1
   shift
@@ -28,8 +34,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
   display=":$((90 + RANDOM % 100))"
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$QUORVANE_CACHE_DIR"' EXIT
   export DISPLAY=$display
+else
+  trap 'rm -rf "$QUORVANE_CACHE_DIR"' EXIT
 fi
 
 echo "== 常规构建 =="

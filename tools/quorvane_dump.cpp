@@ -1,10 +1,13 @@
 // quorvane_dump: scans one folder headlessly and prints the result as JSON.
 //
 //   quorvane_dump FOLDER [--now ISO-8601] [--out DIR | --output-beside] [--company TEXT]
+//                 [--no-cache]
 //
 // --out writes the report and both workbooks into DIR; --output-beside names
 // and creates a fresh output folder beside the scanned folder, as the window
-// does.
+// does. The scan uses the scan cache, as the window does; --no-cache reads
+// every file. The JSON tells how many files were read and how many readings
+// came from the cache; lines of the scan's log go to stderr.
 // Used by benchmarks and acceptance tests; it is not part of the desktop
 // application. Progress lines go to stderr. Exit status: 0 on success, 2 for
 // a missing or non-folder root (the message on stderr), 1 for any other
@@ -27,7 +30,7 @@ namespace {
 
 int usage() {
   std::cerr << "用法：quorvane_dump 文件夹 [--now ISO-8601] [--out 输出文件夹 | --output-beside] "
-               "[--company 名称]\n";
+               "[--company 名称] [--no-cache]\n";
   return 64;
 }
 
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
   std::string out;
   std::optional<std::string> company;
   bool beside = false;
+  bool use_cache = true;
   bool have_folder = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
       if (!value(out)) return usage();
     } else if (arg == "--output-beside") {
       beside = true;
+    } else if (arg == "--no-cache") {
+      use_cache = false;
     } else if (arg == "--company") {
       std::string text;
       if (!value(text)) return usage();
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
 
   scanner::ScanOptions options;
   options.now = now;
+  options.use_cache = use_cache;
   options.progress_callback = [](const std::string& phase, int64_t current, int64_t total) {
     std::cerr << phase << " " << current << "/" << total << "\n";
   };
@@ -85,6 +92,8 @@ int main(int argc, char** argv) {
     std::cerr << "体检过程中遇到问题：\n" << error.what() << "\n";
     return 1;
   }
+
+  for (const std::string& line : result.log) std::cerr << line << "\n";
 
   std::optional<exporters::ExportPaths> outputs;
   if (!out.empty() || beside) {
@@ -117,6 +126,8 @@ int main(int argc, char** argv) {
   json.begin_object();
   json.key("root").string(platform::path_to_utf8(result.root));
   json.key("skipped_system_files").number(result.skipped_system_files);
+  json.key("files_read").number(result.files_read);
+  json.key("files_from_cache").number(result.files_from_cache);
   json.key("access_errors").begin_array();
   for (const std::string& error : result.access_errors) json.string(error);
   json.end_array();

@@ -46,6 +46,7 @@ fi
 # without it the program runs without drag and drop.
 SOURCES="
 zlib          zlib          1:1.2.13.dfsg-1          3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1
+sqlite3       sqlite3       3.40.1-2+deb12u2         ee3459ae9d00939741c7708fc1b8ce1bde12d8c3fb1dfa005bbbc8651d884e23 aaa776260ab4dc976db34aa7891819484c8676b5b2783123ebc6301e2ca5d655
 expat         expat         2.5.0-1+deb12u2          6fc87dbd01f49999ed368cfb37c08d35e41348dda2281d60642f3aa14cb77e32 ab00ee05c7067fd10a35c5d2a4922ebba746ddd50ff83b79c828da17bbdf1757
 pcre2         pcre2         10.42-1                  726dafe7a8d07332d4df61edf23f384ddb158b2b263846273d1103b6b9a7c176 c33b418e3b936ee3153de2c61cc638e7e4fe3156022a5c77d0711bcbb9d64f1f
 libzip        libzip        1.7.3-1                  2b905c3e6277bb4ae62c4464c5c7bbbd6661715d5b3c0f94523c34df6d1f4d1e a60473ffdb7b4260c08bfa19c2ccea0438edac11193c3afbbb1f17fbcf6c6132
@@ -216,6 +217,36 @@ Name: zlib
 Description: zlib compression library
 Version: 1.2.13
 Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+EOF
+}
+
+# The library is the one C file SQLite calls its amalgamation, made from
+# Debian's patched sources by their own build on this machine (host tools
+# and tclsh), then compiled for Windows.
+build_sqlite3() {
+  local src host=$WORK/sqlite3/host
+  src=$(unpack sqlite3)
+  mkdir -p "$host"
+  (cd "$host" && CC=gcc CFLAGS=-O2 "$src/configure" --disable-tcl --disable-readline >/dev/null &&
+    make sqlite3.c)
+  # Each thread of the program keeps to a connection of its own or holds
+  # a lock around a shared one; it loads no extensions.
+  "$CC" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION=1 -DSQLITE_DQS=0 \
+    -c "$host/sqlite3.c" -o "$WORK/sqlite3/sqlite3.o"
+  "$AR" rcs "$WORK/sqlite3/libsqlite3.a" "$WORK/sqlite3/sqlite3.o"
+  install -D -m644 "$WORK/sqlite3/libsqlite3.a" "$PREFIX/lib/libsqlite3.a"
+  install -D -m644 "$host/sqlite3.h" "$PREFIX/include/sqlite3.h"
+  mkdir -p "$PREFIX/lib/pkgconfig"
+  cat >"$PREFIX/lib/pkgconfig/sqlite3.pc" <<EOF
+prefix=$PREFIX
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SQLite
+Description: SQL database engine
+Version: 3.40.1
+Libs: -L\${libdir} -lsqlite3
 Cflags: -I\${includedir}
 EOF
 }

@@ -86,6 +86,7 @@ void run_scan_reporting(const fs::path& source, const std::string& company_name,
     check_listable(source);
     scanner::ScanOptions options;
     options.readers = std::move(readers);
+    options.use_cache = true;
     options.progress_callback = [&report](const std::string& phase, int64_t current,
                                           int64_t total) {
       report(ScanProgress{phase, progress_percent(current, total)});

@@ -36,8 +36,28 @@ inline FileStatus status_from_information(const BY_HANDLE_FILE_INFORMATION& info
   FileStatus status;
   status.size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   split_filetime(info.ftLastWriteTime, status.modified_seconds, status.modified_nanoseconds);
+  status.device = info.dwVolumeSerialNumber;
+  status.file_id = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   status.attributes = info.dwFileAttributes;
   status.is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return status;
+}
+
+// The status of open `handle` whose information is `info`, with the change
+// time the file system keeps (NTFS moves it on every write, also one that
+// restores the last-write time); it stays zero where the file system keeps
+// none.
+inline FileStatus status_from_handle(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStatus status = status_from_information(info);
+  FILE_BASIC_INFO basic;
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    FILETIME changed;
+    changed.dwLowDateTime = basic.ChangeTime.LowPart;
+    changed.dwHighDateTime = static_cast<DWORD>(basic.ChangeTime.HighPart);
+    if (basic.ChangeTime.QuadPart != 0) {
+      split_filetime(changed, status.changed_seconds, status.changed_nanoseconds);
+    }
+  }
   return status;
 }
 

@@ -28,6 +28,15 @@ struct FileStatus {
   int32_t modified_nanoseconds = 0;
   uint32_t attributes = 0;  // Windows attribute bits; 0 where there are none
   bool is_directory = false;
+  // When the file's data or metadata last changed (POSIX ctime; the NTFS
+  // change time on Windows): a write that restores the modification time
+  // still moves it. Zero where the source gave none (a Windows listing).
+  int64_t changed_seconds = 0;
+  int32_t changed_nanoseconds = 0;
+  // The file's identity: device and inode (POSIX), volume serial number and
+  // file index (Windows). Zero where the source gave none.
+  uint64_t device = 0;
+  uint64_t file_id = 0;
 };
 
 // Status of `path`, following symbolic links. Throws OSError (FileNotFoundError,

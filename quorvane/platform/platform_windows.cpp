@@ -37,9 +37,11 @@ FileStatus file_status(const fs::path& path) {
   if (h == INVALID_HANDLE_VALUE) throw_last_error(path);
   BY_HANDLE_FILE_INFORMATION info;
   const BOOL ok = ::GetFileInformationByHandle(h, &info);
+  FileStatus status;
+  if (ok) status = status_from_handle(h, info);
   ::CloseHandle(h);
   if (!ok) throw_last_error(path);
-  return status_from_information(info);
+  return status;
 }
 
 uint32_t file_attributes(const fs::path& path) {

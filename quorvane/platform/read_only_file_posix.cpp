@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/sysmacros.h>
+#endif
 
 #include <string>
 
@@ -61,14 +64,18 @@ void ReadOnlyFile::read_status() {
   // The open (here, or in the process that passed the handle) brought the
   // file's attributes up to date, so they are taken as the system holds them rather than asked of
   // the server again (a network share would answer with one more round trip).
+  constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO;
   struct statx sx;
-  if (::statx(handle_, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
-              STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0 &&
-      (sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME)) ==
-          (STATX_TYPE | STATX_SIZE | STATX_MTIME)) {
+  if (::statx(handle_, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kWanted, &sx) == 0 &&
+      (sx.stx_mask & kWanted) == kWanted) {
     status_.size = static_cast<int64_t>(sx.stx_size);
     status_.modified_seconds = static_cast<int64_t>(sx.stx_mtime.tv_sec);
     status_.modified_nanoseconds = static_cast<int32_t>(sx.stx_mtime.tv_nsec);
+    status_.changed_seconds = static_cast<int64_t>(sx.stx_ctime.tv_sec);
+    status_.changed_nanoseconds = static_cast<int32_t>(sx.stx_ctime.tv_nsec);
+    // The same device number stat gives, so both name the file alike.
+    status_.device = static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    status_.file_id = static_cast<uint64_t>(sx.stx_ino);
     status_.is_directory = S_ISDIR(sx.stx_mode);
     regular_ = S_ISREG(sx.stx_mode);
     return;

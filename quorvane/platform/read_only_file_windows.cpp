@@ -58,7 +58,7 @@ void ReadOnlyFile::read_status() {
     ::SetLastError(error);
     throw_last_error(path_);
   }
-  status_ = status_from_information(info);
+  status_ = status_from_handle(handle_, info);
   regular_ = !status_.is_directory && type == FILE_TYPE_DISK;
 }
 

@@ -4,6 +4,7 @@
 #ifndef QUORVANE_SCANNER_FILE_READING_H_
 #define QUORVANE_SCANNER_FILE_READING_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -12,6 +13,13 @@
 #include "quorvane/parsers/parse_result.h"
 
 namespace quorvane::scanner {
+
+// The version of reading and summarising: readings kept by earlier scans
+// (the scan cache) are reused only when made by the same version. Raise it
+// with every change to how a file is read (the parsers, the reader
+// processes) or summarised (TextSummary and what fills it), so that no
+// rescan reuses a reading the new code would make differently.
+inline constexpr int64_t kReadingVersion = 1;
 
 struct FileReading {
   parsers::ParseResult parsed;  // its text is always empty

@@ -11,9 +11,11 @@
 #include "quorvane/errors.h"
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/planner/plan_knowledge_bases.h"
+#include "quorvane/platform/cache_folder.h"
 #include "quorvane/platform/os_error.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/platform/stuck_calls.h"
+#include "quorvane/scanner/cached_reading.h"
 #include "quorvane/scanner/classify.h"
 #include "quorvane/scanner/collision_digests.h"
 #include "quorvane/scanner/fetch_file.h"
@@ -79,6 +81,7 @@ parsers::ParseResult failed_reading(const std::exception_ptr& failure) {
 // function takes.
 ReadPipeline::Finish start_reading(const fs::path& path, ScannedFile& file,
                                    const ScanOptions& options, ReaderPool* readers) {
+  if (file.from_cache) return {};
   if (options.read) {
     file.reading = read_and_summarize(path, options.read);
   } else if (file.read_error) {
@@ -106,6 +109,16 @@ std::shared_ptr<ReaderPool> readers_for(const ScanOptions& options) {
   return std::make_shared<ReaderPool>(
       options.reader_program.empty() ? default_reader_program() : options.reader_program,
       options.reader_budgets, ReaderPool::default_readers());
+}
+
+// The scan cache a scan with `options` uses, or nullptr; why it cannot be
+// used goes to `log`.
+std::shared_ptr<scan_cache::ScanCache> cache_for(const ScanOptions& options,
+                                                 std::vector<std::string>& log) {
+  if (!options.use_cache || !options.parse_content) return nullptr;
+  const fs::path folder =
+      options.cache_folder.empty() ? platform::cache_folder() : options.cache_folder;
+  return scan_cache::ScanCache::open(folder, static_cast<int64_t>(platform::now_seconds()), log);
 }
 
 // Sorts by (relative path, file name), both case-folded, comparing code
@@ -146,6 +159,9 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   // scan.
   platform::StuckCalls stuck;
   const fs::path root = checked_root(folder, stuck, options.storage_timeout);
+  std::vector<std::string> log;
+  std::shared_ptr<scan_cache::ScanCache> cache = cache_for(options, log);
+  const scan_cache::ReadingKind reading_kind = current_reading_kind();
   const std::shared_ptr<ReaderPool> readers = readers_for(options);
   WalkOptions walking;
   walking.listing_timeout = options.storage_timeout;
@@ -157,6 +173,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   result.root = root;
   result.skipped_system_files = walk.skipped;
   result.access_errors = std::move(walk.access_errors);
+  result.log = std::move(log);
 
   const auto total = static_cast<int64_t>(walk.files.size());
   report(options, "正在盘点资料", 0, total);
@@ -187,8 +204,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::optional<ReadPipeline> pipeline;
   pipeline.emplace(
       files.size(),
-      [listing, parse, folders = std::make_shared<FolderCache>()](size_t index,
-                                                                  const Reserve& reserve) {
+      [listing, parse, folders = std::make_shared<FolderCache>(), cache, reading_kind](
+          size_t index, const Reserve& reserve) {
         const fs::path path(listing->files[index]);
         const bool read = parse && parsers::reads_content(path);
         // A file that is not read is described by what its listing said,
@@ -202,6 +219,12 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         }
         const std::shared_ptr<const platform::DirectoryHandle> folder =
             folders->get(path.parent_path());
+        if (read && cache) {
+          if (std::optional<ScannedFile> cached =
+                  cached_file(*cache, path, reading_kind, folder.get())) {
+            return std::move(*cached);
+          }
+        }
         return fetch_file(path, read, reserve, folder.get());
       },
       ReadPipeline::Start([&files, &options, reader_pool = readers.get(), parse](
@@ -235,6 +258,18 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
       if (!file.status) std::rethrow_exception(file.status_error);
       if (parse) {
         FileReading& reading = *file.reading;
+        if (file.from_cache) {
+          ++result.files_from_cache;
+        } else if (parsers::reads_content(path)) {
+          ++result.files_read;
+          // Only a reading of the file's bytes is kept: one that failed to
+          // get them, or failed for a passing reason, may go otherwise next
+          // time.
+          if (cache && !file.read_error && worth_keeping(reading)) {
+            cache->put(scan_cache::file_key(path, *file.status, reading_kind),
+                       encode_cached(reading, file.digest));
+          }
+        }
         parsers::ParseResult& parsed = reading.parsed;
         fields.parse_status = parsed.status;
         fields.content_length = parsed.content_length;
@@ -262,6 +297,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
 
   // Every file is read: the stages and the walk's list are done with.
   pipeline.reset();
+  if (cache) cache->flush();
   listing.reset();
   // A share that went away while it was read gave its later files access
   // errors: the scan ends as for a folder that cannot be found.

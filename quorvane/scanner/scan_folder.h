@@ -45,6 +45,12 @@ struct ScanOptions {
   // gets an access error; once too many calls are left waiting, the folder
   // is taken to be gone.
   std::chrono::milliseconds storage_timeout{120000};
+  // With reading, keeps what reading each file gave in the scan cache and
+  // takes the readings of files unchanged since from it instead of reading
+  // them again; the result is the same. `cache_folder` empty: the user's
+  // cache folder. A cache that cannot be used only means every file is read.
+  bool use_cache = false;
+  std::filesystem::path cache_folder;
 };
 
 // Resolves `folder`, walks it read-only, reads and judges every kept file and

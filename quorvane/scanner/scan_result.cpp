@@ -25,6 +25,12 @@ OrderedCounts count_in_order(const std::vector<models::FileRecord>& records, Key
 
 }  // namespace
 
+bool ScanResult::operator==(const ScanResult& other) const {
+  return root == other.root && records == other.records &&
+         skipped_system_files == other.skipped_system_files &&
+         access_errors == other.access_errors && knowledge_base_plans == other.knowledge_base_plans;
+}
+
 int64_t ScanResult::total_size_bytes() const {
   int64_t total = 0;
   for (const models::FileRecord& record : records) total += record.size_bytes;

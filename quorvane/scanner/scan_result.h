@@ -25,8 +25,16 @@ struct ScanResult {
   int64_t skipped_system_files = 0;
   std::vector<std::string> access_errors;
   std::vector<models::KnowledgeBasePlan> knowledge_base_plans;
+  // How the scan went rather than what it found: files whose kind is read
+  // that were read, and those whose reading came from the scan cache; and
+  // lines about the scan itself (the cache unavailable or started afresh).
+  int64_t files_read = 0;
+  int64_t files_from_cache = 0;
+  std::vector<std::string> log;
 
-  bool operator==(const ScanResult&) const = default;
+  // Equal findings: the fields above the counts; a rescan from the cache
+  // equals a full scan of the same folder.
+  bool operator==(const ScanResult& other) const;
 
   int64_t total_files() const { return static_cast<int64_t>(records.size()); }
   int64_t total_size_bytes() const;

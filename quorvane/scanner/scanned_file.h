@@ -32,6 +32,9 @@ struct ScannedFile {
   uint64_t held_bytes = 0;
   // The reading, for a file whose kind is read, once it is processed.
   std::optional<FileReading> reading;
+  // True when the reading (and the digest) came from the scan cache: the
+  // file was not opened.
+  bool from_cache = false;
   // True when fetching the file was given up on: the storage did not
   // answer in time. Nothing else is then known of the file.
   bool timed_out = false;

@@ -129,8 +129,15 @@ class DumpTest(unittest.TestCase):
         self.root = os.path.join(self.tmp.name, "资料 库")
         os.makedirs(self.root)
         build_fixture(self.root)
+        # Each test starts with a scan cache of its own, outside the folder.
+        self.saved_cache_dir = os.environ.get("QUORVANE_CACHE_DIR")
+        os.environ["QUORVANE_CACHE_DIR"] = os.path.join(self.tmp.name, "cache")
 
     def tearDown(self):
+        if self.saved_cache_dir is None:
+            os.environ.pop("QUORVANE_CACHE_DIR", None)
+        else:
+            os.environ["QUORVANE_CACHE_DIR"] = self.saved_cache_dir
         self.tmp.cleanup()
 
     def scan(self):
@@ -141,7 +148,8 @@ class DumpTest(unittest.TestCase):
     def test_output_shape_and_fields(self):
         result, err = self.scan()
         self.assertEqual(list(result.keys()), [
-            "root", "skipped_system_files", "access_errors", "records", "knowledge_base_plans"])
+            "root", "skipped_system_files", "files_read", "files_from_cache", "access_errors",
+            "records", "knowledge_base_plans"])
         self.assertEqual(result["root"], os.path.realpath(self.root))
         self.assertEqual(result["skipped_system_files"], 4)
         self.assertEqual(result["access_errors"], [])
@@ -192,6 +200,36 @@ class DumpTest(unittest.TestCase):
         out = os.path.join(self.tmp.name, "out")
         run_dump(self.root, "--out", out)
         self.assertEqual(snapshot(self.root), before)
+
+    def test_rescan_takes_unchanged_files_from_the_cache(self):
+        now = "2026-01-01T00:00:00+08:00"
+        runs = {}
+        for name, extra in (("first", []), ("rescan", []), ("no cache", ["--no-cache"])):
+            out = os.path.join(self.tmp.name, "out " + name)
+            code, stdout, err = run_dump(self.root, "--now", now, "--out", out, *extra)
+            self.assertEqual(code, 0, err)
+            runs[name] = (json.loads(stdout), out)
+        first, rescan, no_cache = (runs[n][0] for n in ("first", "rescan", "no cache"))
+        # The fixture's files of kinds that are read: texts, Word, PDF.
+        self.assertEqual((first["files_read"], first["files_from_cache"]), (8, 0))
+        self.assertEqual((rescan["files_read"], rescan["files_from_cache"]), (0, 8))
+        self.assertEqual((no_cache["files_read"], no_cache["files_from_cache"]), (8, 0))
+        counts = ("files_read", "files_from_cache", "outputs")
+        findings = [{k: v for k, v in r.items() if k not in counts}
+                    for r in (first, rescan, no_cache)]
+        self.assertEqual(findings[1], findings[0])
+        self.assertEqual(findings[2], findings[0])
+        # The outputs of the rescan are byte for byte those of a full scan.
+        for name in ("Quorvane报告.html", "文档整改清单.xlsx", "完整文档台账.xlsx"):
+            with open(os.path.join(runs["rescan"][1], name), "rb") as f:
+                from_cache = f.read()
+            with open(os.path.join(runs["no cache"][1], name), "rb") as f:
+                full = f.read()
+            self.assertTrue(from_cache == full, name)
+        # The cache is never beside or inside the scanned folder.
+        self.assertTrue(os.path.isfile(os.path.join(self.tmp.name, "cache", "scan_cache.sqlite")))
+        self.assertEqual(sorted(os.listdir(self.tmp.name)),
+                         ["cache", "out first", "out no cache", "out rescan", "资料 库"])
 
     def test_out_writes_the_outputs(self):
         out = os.path.join(self.tmp.name, "新 输出")

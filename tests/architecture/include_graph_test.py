@@ -3,7 +3,9 @@ graph, as CMakeLists.txt declares it with quorvane_unit(NAME DEPS ...).
 
 A unit may include its own headers, the shared error header and the headers
 of the units it depends on, directly or through them; nothing else of the
-program. The graph itself must have no cycle.
+program. The graph itself must have no cycle, and the README's architecture
+section, the map of the code, lists every unit from the bottom up: each
+after the units it depends on.
 
 Usage: include_graph_test.py SOURCE_DIR
 """
@@ -54,6 +56,27 @@ def find_cycle(graph):
     return None
 
 
+def readme_order(source_dir):
+    """The units the README's architecture section lists, in its order."""
+    with open(os.path.join(source_dir, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("## 架构", 1)[-1].split("\n## ", 1)[0]
+    return re.findall(r"^- `(\w+)`（`quorvane::\1`）", section, re.MULTILINE)
+
+
+def readme_problems(graph, order):
+    problems = []
+    position = {unit: i for i, unit in enumerate(order)}
+    for unit in sorted(graph):
+        if unit not in position:
+            problems.append(f"README.md: the architecture section does not list {unit}")
+            continue
+        for dep in sorted(graph[unit] & set(graph)):
+            if position.get(dep, len(order)) > position[unit]:
+                problems.append(f"README.md: {unit} is listed before {dep}, which it depends on")
+    return problems
+
+
 def main():
     source_dir = sys.argv[1]
     graph = read_graph(source_dir)
@@ -61,6 +84,7 @@ def main():
     cycle = find_cycle(graph)
     if cycle:
         problems.append("dependency cycle: " + " -> ".join(cycle))
+    problems += readme_problems(graph, readme_order(source_dir))
     root = os.path.join(source_dir, "quorvane")
     units = set(os.listdir(root))
     include = re.compile(r'^\s*#\s*include\s+"quorvane/([^/"]+)/')

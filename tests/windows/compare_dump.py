@@ -93,8 +93,11 @@ class CompareDump(unittest.TestCase):
         windows = json.loads(self.windows.stdout.decode("utf-8"))
         for key in sorted(set(linux) | set(windows)):
             # The scanned folder and the output files are named the
-            # platform's way, in different folders.
-            if key in ("records", "knowledge_base_plans", "root", "outputs"):
+            # platform's way, in different folders; the counts of files
+            # read and taken from the scan cache depend on each program's
+            # cache.
+            if key in ("records", "knowledge_base_plans", "root", "outputs", "files_read",
+                       "files_from_cache"):
                 continue
             self.assertEqual(normalise(windows.get(key)), normalise(linux.get(key)), key)
         self.assertEqual(len(windows["records"]), len(linux["records"]))

@@ -1,0 +1,67 @@
+// The status fields a file's cached reading is keyed on: every way of
+// reading a file's status gives the same ones, and a write that puts the
+// modification time back still shows in the change time.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "quorvane/platform/directory_handle.h"
+#include "quorvane/platform/platform.h"
+#include "quorvane/platform/read_only_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// The fields other than the attribute bits, which only Windows has.
+void expect_same_key(const FileStatus& a, const FileStatus& b) {
+  EXPECT_EQ(a.size, b.size);
+  EXPECT_EQ(a.modified_seconds, b.modified_seconds);
+  EXPECT_EQ(a.modified_nanoseconds, b.modified_nanoseconds);
+  EXPECT_EQ(a.changed_seconds, b.changed_seconds);
+  EXPECT_EQ(a.changed_nanoseconds, b.changed_nanoseconds);
+  EXPECT_EQ(a.device, b.device);
+  EXPECT_EQ(a.file_id, b.file_id);
+}
+
+TEST(FileIdentity, ByPathInAFolderAndThroughTheOpenFileAlike) {
+  TempDir dir;
+  const fs::path file = dir.write("资料/a.txt", "hello");
+  const FileStatus by_path = file_status(file);
+  const DirectoryHandle folder(file.parent_path());
+  expect_same_key(by_path, file_status_in(folder, file));
+  expect_same_key(by_path, ReadOnlyFile(file).status());
+  expect_same_key(by_path, ReadOnlyFile(folder, file).status());
+  EXPECT_NE(by_path.file_id, 0u);
+  // Another file on the same volume: same device, another identity.
+  const FileStatus other = file_status(dir.write("资料/b.txt", "hello"));
+  EXPECT_EQ(other.device, by_path.device);
+  EXPECT_NE(other.file_id, by_path.file_id);
+}
+
+TEST(FileIdentity, ARewriteWithTheTimePutBackMovesTheChangeTime) {
+  TempDir dir;
+  const fs::path file = dir.write("a.txt", "first");
+  const FileStatus before = file_status(file);
+  const fs::file_time_type modified = fs::last_write_time(file);
+  // Past the coarsest clock a file system stamps times with.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "other";
+  fs::last_write_time(file, modified);
+  const FileStatus after = file_status(file);
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.modified_seconds, before.modified_seconds);
+  EXPECT_EQ(after.modified_nanoseconds, before.modified_nanoseconds);
+  EXPECT_TRUE(after.changed_seconds != before.changed_seconds ||
+              after.changed_nanoseconds != before.changed_nanoseconds);
+}
+
+}  // namespace
+}  // namespace quorvane::platform
