@@ -162,6 +162,18 @@ struct ReadPipeline::State {
     self->fetch_micros += (took.count() - self->fetch_micros) / 8;
     s.file = std::move(file);
     s.failure = failure;
+    if (!failure && s.file.reading) {
+      // Read already (taken from the scan cache): nothing is left to
+      // process, so the file goes straight to the consumer.
+      self->held -= s.reserved;
+      if (s.reserved != 0) self->wake_fetcher();
+      s.reserved = 0;
+      s.file.content.reset();
+      s.stage = Stage::kDone;
+      ++self->finished;
+      if (index == self->consumer_waits_for) self->done.notify_one();
+      return true;
+    }
     s.stage = Stage::kFetched;
     if (self->idle_processors > 0) self->fetched.notify_one();
     // The consumer processes here itself when no processing thread runs.
