@@ -7,7 +7,7 @@ BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev
   tcl-dev tk-dev
-  libpoppler-cpp-dev libzip-dev libexpat1-dev libxlsxwriter-dev
+  libpoppler-cpp-dev libpoppler-private-dev libzip-dev libexpat1-dev libxlsxwriter-dev
   libpcre2-dev libicu-dev libssl-dev libsqlite3-dev
   libfuse3-dev
 )

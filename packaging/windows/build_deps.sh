@@ -22,7 +22,7 @@ set -euo pipefail
 # Command substitutions stop at the first failure too.
 shopt -s inherit_errexit
 
-SCRIPT_VERSION=1
+SCRIPT_VERSION=2
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -325,13 +325,14 @@ build_poppler() {
   grep -A7 'defaultEndOfLine()' "$src/poppler/TextOutputDev.h" | grep -q 'return eolDOS' &&
     die "poppler: the line-end default was not changed"
   # Text extraction needs none of the image decoders, colour management,
-  # signatures, network or rendering wrappers.
+  # signatures, network or rendering wrappers. The core headers are
+  # installed: page text over the media box is read through them.
   cmake_library "$src" "$WORK/poppler/build" \
     -DENABLE_CPP=ON -DENABLE_UTILS=OFF -DENABLE_GLIB=OFF -DENABLE_GOBJECT_INTROSPECTION=OFF \
     -DENABLE_GTK_DOC=OFF -DENABLE_QT5=OFF -DENABLE_QT6=OFF -DENABLE_BOOST=OFF \
     -DENABLE_LIBOPENJPEG=none -DENABLE_DCTDECODER=none -DENABLE_CMS=none \
     -DENABLE_LIBCURL=OFF -DENABLE_ZLIB=OFF -DENABLE_ZLIB_UNCOMPRESS=OFF \
-    -DENABLE_UNSTABLE_API_ABI_HEADERS=OFF -DENABLE_RELOCATABLE=ON \
+    -DENABLE_UNSTABLE_API_ABI_HEADERS=ON -DENABLE_RELOCATABLE=ON \
     -DBUILD_GTK_TESTS=OFF -DBUILD_QT5_TESTS=OFF -DBUILD_QT6_TESTS=OFF \
     -DBUILD_CPP_TESTS=OFF -DBUILD_MANUAL_TESTS=OFF -DRUN_GPERF_IF_PRESENT=OFF \
     -DFONT_CONFIGURATION=win32 \
@@ -339,6 +340,9 @@ build_poppler() {
     -DWITH_GLIB=OFF -DWITH_GTK=OFF -DENABLE_NSS3=OFF -DENABLE_GPGME=OFF -DENABLE_LIBTIFF=OFF \
     -DENABLE_LIBPNG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON -DCMAKE_DISABLE_FIND_PACKAGE_ECM=ON
   add_cflags poppler-cpp.pc -DPOPPLER_CPP_STATIC_DEFINE
+  add_cflags poppler.pc -DPOPPLER_PRIVATE_STATIC_DEFINE
+  sed -i 's|^Libs:.*|Libs: -L${libdir} -lpoppler -lfreetype -lz -liconv|' "$PREFIX/lib/pkgconfig/poppler.pc"
+  sed -i '/^Requires/d' "$PREFIX/lib/pkgconfig/poppler.pc"
   # A static poppler-cpp needs poppler, freetype (with zlib) and iconv after it.
   sed -i 's|^Libs:.*|Libs: -L${libdir} -lpoppler-cpp -lpoppler -lfreetype -lz -liconv|' \
     "$PREFIX/lib/pkgconfig/poppler-cpp.pc"

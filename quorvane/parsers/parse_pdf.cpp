@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "quorvane/errors.h"
+#include "quorvane/parsers/pdf_page_text.h"
 #include "quorvane/parsers/pdf_trailer.h"
 #include "quorvane/parsers/readers.h"
 #include "quorvane/parsers/text_collector.h"
@@ -53,18 +56,25 @@ void prepare_library() {
   });
 }
 
-// The text of one page as valid UTF-8; false when the page cannot be read.
-// The library builds a page's text whole; a page whose text could not fit
-// beside the pages already collected is refused before it is converted and
-// copied (every UTF-16 unit becomes at least one UTF-8 byte).
-bool page_text(const poppler::document& document, int index, const TextCollector& pages,
-               std::string& out) {
+// The text of one page as valid UTF-8, laid out over its media box (see
+// PdfPageText), or over its crop box when the document does not open that
+// way; false when the page cannot be read. The library builds a page's
+// text whole; a page whose text could not fit beside the pages already
+// collected is refused before it is copied.
+bool page_text(const poppler::document& document, const PdfPageText& sheets, int index,
+               const TextCollector& pages, std::string& out) {
   std::unique_ptr<poppler::page> page(document.create_page(index));
   if (!page) return false;
+  if (std::optional<std::string> sheet = sheets.page(index)) {
+    pages.check_room(sheet->size());
+    // Extracted text may hold unpaired surrogates; keep the result valid.
+    out = text::sanitize_utf8(*sheet);
+    return true;
+  }
+  // Every UTF-16 unit becomes at least one UTF-8 byte.
   const poppler::ustring units = page->text();
   pages.check_room(units.size());
   const poppler::byte_array utf8 = units.to_utf8();
-  // Extracted text may hold unpaired surrogates; keep the result valid.
   out = text::sanitize_utf8(std::string_view(utf8.data(), utf8.size()));
   return true;
 }
@@ -94,10 +104,11 @@ ParseResult parse_pdf(const std::filesystem::path& path, const ByteSource& sourc
   // Pages may all draw one compressed content stream, so the text is not
   // bounded by the file's size: the collector limits it.
   TextCollector pages;
+  const PdfPageText sheets(data);
   int64_t failed_pages = 0;
   for (int i = 0; i < page_count; ++i) {
     std::string page;
-    if (page_text(*document, i, pages, page)) {
+    if (page_text(*document, sheets, i, pages, page)) {
       pages.add(std::move(page));
     } else {
       ++failed_pages;

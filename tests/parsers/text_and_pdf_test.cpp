@@ -206,6 +206,19 @@ TEST(ParsePdf, PageTextsAreJoinedInOrder) {
   EXPECT_EQ(r.text, "first page text here\nsecond page with more words");
 }
 
+// A page is read over its whole sheet (its media box), as text extraction
+// tools read it: a crop box showing only a corner of the sheet hides none
+// of its text, and the file is no "scanned" one.
+TEST(ParsePdf, TextOutsideTheCropBoxIsRead) {
+  TempDir dir;
+  const std::string text = "quarterly report of the sales department";
+  const ParseResult r =
+      parse_document(dir.write("cropped.pdf", make_pdf({text}, "/CropBox [0 0 60 60]")));
+  EXPECT_EQ(r.status, models::DIRECT);
+  EXPECT_EQ(r.text, text);
+  EXPECT_EQ(r.document_scale, 1);
+}
+
 // A page tree that announces one page more than it holds: the reader counts
 // the announced pages, and the missing one cannot be extracted.
 std::string pdf_with_one_missing_page(const std::vector<std::string>& pages) {

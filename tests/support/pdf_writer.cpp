@@ -38,7 +38,7 @@ std::string write_objects(const std::vector<std::string>& objects) {
 
 }  // namespace
 
-std::string make_pdf(const std::vector<std::string>& pages) {
+std::string make_pdf(const std::vector<std::string>& pages, const std::string& page_entries) {
   // Objects: 1 catalog, 2 page tree, 3 font, then per page: page, content.
   std::vector<std::string> objects;
   std::string kids;
@@ -52,10 +52,9 @@ std::string make_pdf(const std::vector<std::string>& pages) {
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   for (size_t i = 0; i < pages.size(); ++i) {
     const int content = static_cast<int>(first_page + 2 * i + 1);
-    objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
-        ">> >> /Contents " +
-        std::to_string(content) + " 0 R >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_entries +
+                      " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      std::to_string(content) + " 0 R >>");
     std::string stream;
     if (!pages[i].empty()) {
       stream = "BT /F1 10 Tf 20 700 Td (" + escape_pdf_string(pages[i]) + ") Tj ET";

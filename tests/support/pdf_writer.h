@@ -10,8 +10,10 @@
 namespace quorvane::testing {
 
 // A valid PDF with one page per entry of `pages` (ASCII text only; an empty
-// text gives a page without text).
-std::string make_pdf(const std::vector<std::string>& pages);
+// text gives a page without text). The text is drawn near the top left of a
+// letter-size page; `page_entries` are added to every page's dictionary
+// (for example "/CropBox [0 0 60 60]").
+std::string make_pdf(const std::vector<std::string>& pages, const std::string& page_entries = "");
 
 // A one-page PDF of a few kilobytes whose page draws a form that draws the
 // next form `width` times, `depth` levels deep, the last one drawing text:

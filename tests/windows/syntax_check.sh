@@ -17,7 +17,7 @@ status=0
 while IFS= read -r file; do
   if ! "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I. \
       -idirafter /usr/include -idirafter /usr/include/x86_64-linux-gnu \
-      -idirafter /usr/include/poppler/cpp -idirafter /usr/include/tcl8.6 \
+      -idirafter /usr/include/poppler/cpp -idirafter /usr/include/poppler -idirafter /usr/include/tcl8.6 \
       -DUNICODE -D_UNICODE -DQUORVANE_VERSION=\"0\" "$file"; then
     echo "Windows 编译失败：$file"
     status=1
