@@ -19,7 +19,7 @@ namespace quorvane::scanner {
 // with every change to how a file is read (the parsers, the reader
 // processes) or summarised (TextSummary and what fills it), so that no
 // rescan reuses a reading the new code would make differently.
-inline constexpr int64_t kReadingVersion = 1;
+inline constexpr int64_t kReadingVersion = 2;
 
 struct FileReading {
   parsers::ParseResult parsed;  // its text is always empty
