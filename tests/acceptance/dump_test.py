@@ -219,13 +219,23 @@ class DumpTest(unittest.TestCase):
                     for r in (first, rescan, no_cache)]
         self.assertEqual(findings[1], findings[0])
         self.assertEqual(findings[2], findings[0])
-        # The outputs of the rescan are byte for byte those of a full scan.
-        for name in ("Quorvane报告.html", "文档整改清单.xlsx", "完整文档台账.xlsx"):
-            with open(os.path.join(runs["rescan"][1], name), "rb") as f:
-                from_cache = f.read()
-            with open(os.path.join(runs["no cache"][1], name), "rb") as f:
-                full = f.read()
-            self.assertTrue(from_cache == full, name)
+        # The outputs of the rescan are those of a full scan: the report byte
+        # for byte, the workbooks part for part (a package's entries carry the
+        # clock time they were written at, and so does its core properties
+        # part).
+        report = "Quorvane报告.html"
+        with open(os.path.join(runs["rescan"][1], report), "rb") as f:
+            from_cache = f.read()
+        with open(os.path.join(runs["no cache"][1], report), "rb") as f:
+            full = f.read()
+        self.assertTrue(from_cache == full, report)
+        for name in ("文档整改清单.xlsx", "完整文档台账.xlsx"):
+            parts = []
+            for run in ("rescan", "no cache"):
+                with zipfile.ZipFile(os.path.join(runs[run][1], name)) as package:
+                    parts.append({n: package.read(n) for n in package.namelist()
+                                  if n != "docProps/core.xml"})
+            self.assertTrue(parts[0] == parts[1], name)
         # The cache is never beside or inside the scanned folder.
         self.assertTrue(os.path.isfile(os.path.join(self.tmp.name, "cache", "scan_cache.sqlite")))
         self.assertEqual(sorted(os.listdir(self.tmp.name)),
