@@ -527,12 +527,12 @@ std::vector<std::pair<int, int>> window_icon_sizes(unsigned long window) {
   return sizes;
 }
 
-fs::path screenshot(Tcl_Interp* interp, const std::string& name) {
+fs::path screenshot(Tcl_Interp* interp, const std::string& name, const std::string& window) {
   const fs::path folder = fs::path(QUORVANE_BINARY_DIR) / "test-artifacts" / "gui";
   fs::create_directories(folder);
   fs::path file = folder / (name + ".png");
   settle(interp);
-  const std::string frame = tcl_call(interp, {"wm", "frame", "."});
+  const std::string frame = tcl_call(interp, {"wm", "frame", window});
   Process import({"import", "-window", frame, file.string()});
   if (!pump_until([&] { return import.finished(); })) throw std::runtime_error("import hangs");
   return file;

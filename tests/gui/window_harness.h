@@ -281,9 +281,11 @@ uint32_t screen_pixel(Point point);
 // (_NET_WM_ICON), in the order they are set; none without one.
 std::vector<std::pair<int, int>> window_icon_sizes(unsigned long window);
 
-// Writes a screenshot of the root window of `interp` to
-// <build folder>/test-artifacts/gui/<name>.png and returns its path.
-std::filesystem::path screenshot(Tcl_Interp* interp, const std::string& name);
+// Writes a screenshot of top-level `window` (the root window unless named)
+// of `interp` to <build folder>/test-artifacts/gui/<name>.png and returns
+// its path.
+std::filesystem::path screenshot(Tcl_Interp* interp, const std::string& name,
+                                 const std::string& window = ".");
 
 }  // namespace quorvane::testing
 
