@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quorvane/gui/quorvane_app.h"
+#include "quorvane/gui/tcl_command.h"
 #include "quorvane/platform/platform.h"
 #include "tests/gui/window_harness.h"
 #include "tests/support/temp_dir.h"
@@ -274,10 +275,9 @@ TEST(FolderChoice, WithDropSupportTheTextsInviteADrop) {
 
 constexpr const char* kDialog = ".__tk_choosedir";
 constexpr const char* kDialogEntry = ".__tk_choosedir.contents.f2.ent";
-constexpr const char* kDialogPath = "::tk::dialog::file::__tk_choosedir(selectPath)";
 
 // Opens the folder dialog from the window's button, runs `look` once the
-// dialog has the keyboard focus, then closes it with Escape.
+// dialog has the grab and the keyboard focus, then closes it with Escape.
 void look_at_dialog(Tcl_Interp* interp, const std::function<void()>& look) {
   std::unique_ptr<testing::Process> escape;
   testing::WhenShown dialog(
@@ -286,7 +286,12 @@ void look_at_dialog(Tcl_Interp* interp, const std::function<void()>& look) {
         look();
         escape = testing::xdotool_async({"key", "Escape"});
       },
-      [&] { return tk(interp, {"focus"}) == kDialogEntry; });
+      // Reopened, the dialog is mapped before it takes the grab and the
+      // focus, and its entry may still be Tk's focus from the last time;
+      // the grab tells that it is ready for keys.
+      [&] {
+        return tk(interp, {"grab", "current"}) == kDialog && tk(interp, {"focus"}) == kDialogEntry;
+      });
   testing::click(interp, QuorvaneApp::kChooseButton);
   ASSERT_TRUE(pump_until([&] {
     return dialog.done() && tk(interp, {"winfo", "ismapped", kDialog}) != "1";
@@ -366,24 +371,33 @@ TEST(FolderDialog, SpeaksChineseUnderAnEnglishLocaleAndKeepsItsWidthWithALongPat
   EXPECT_EQ(ok_text, "确定");
 }
 
-TEST_F(FolderChoiceTest, DialogOpensOnTheSelectedFolderAsItIsNow) {
+TEST_F(FolderChoiceTest, DialogIsToldWhichFolderToListEachTime) {
+  // Tk's own dialog otherwise reopens on the folder it showed last, with
+  // that folder's listing from then, or a warning when it is gone. The
+  // dialog is replaced by a recorder of its words.
+  std::vector<std::vector<std::string>> calls;
+  tk(interp(), {"rename", "tk_chooseDirectory", "::quorvane_test_real_dialog"});
+  TclCommand recorder(interp(), "tk_chooseDirectory", [&](const std::vector<std::string>& args) {
+    calls.push_back(args);
+    return TCL_OK;
+  });
+  const auto initial_dir = [&]() -> std::string {
+    const std::vector<std::string>& args = calls.back();
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "-initialdir") return args[i + 1];
+    }
+    return "";
+  };
+  window_.app.choose_folder();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(initial_dir(), platform::path_to_utf8(platform::home_folder()));
+
   const fs::path chosen = dir_.mkdir("选中的文件夹");
   window_.select(chosen);
-  std::string shown;
-  look_at_dialog(interp(), [&] { shown = testing::variable(interp(), kDialogPath); });
-  EXPECT_EQ(shown, resolved(chosen));
-
-  // Reopened after the folder was deleted, the dialog neither lists it nor
-  // warns about it: it starts elsewhere.
-  fs::remove(chosen);
-  bool warned = false;
-  look_at_dialog(interp(), [&] {
-    shown = testing::variable(interp(), kDialogPath);
-    warned = tk(interp(), {"winfo", "exists", std::string(kDialog) + ".__tk__messagebox"}) == "1";
-  });
-  EXPECT_NE(shown, resolved(chosen));
-  EXPECT_FALSE(shown.empty());
-  EXPECT_FALSE(warned);
+  window_.app.choose_folder();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(initial_dir(), resolved(chosen));
+  EXPECT_EQ(folder(), resolved(chosen));  // the recorder chose nothing
 }
 
 }  // namespace
