@@ -3,6 +3,8 @@
 # with a white document whose lines are checked by a dark-blue tick. Each
 # size (16, 32, 48 and 256 pixels) is drawn large and scaled down; the file
 # carries no time stamps, so the same ImageMagick draws the same bytes.
+# The 256-pixel image is also written as app.png beside it: the window icon
+# on Linux and macOS, where Tk reads PNG but not ICO.
 #
 # Usage: make_icon.sh [OUTPUT]   (Debian package: imagemagick)
 set -euo pipefail
@@ -33,3 +35,4 @@ for size in 256 48 32 16; do
 done
 mkdir -p "$(dirname "$output")"
 convert "${sizes[@]}" -strip "$output"
+cp "$work/256.png" "$(dirname "$output")/app.png"

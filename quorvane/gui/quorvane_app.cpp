@@ -13,6 +13,7 @@
 #include "quorvane/contact_assets/branding.h"
 #include "quorvane/gui/asset_path.h"
 #include "quorvane/gui/dropped_paths.h"
+#include "quorvane/gui/tk_dialogs.h"
 #include "quorvane/gui/ui_font.h"
 #include "quorvane/gui/window_constants.h"
 #include "quorvane/platform/platform.h"
@@ -28,12 +29,18 @@ constexpr const char* kFolderPlaceholder = "尚未选择文件夹";
 constexpr const char* kDropText = "松开即可选择这个文件夹";
 constexpr const char* kDropAction = "copy";
 constexpr const char* kNotAFolder = "请拖入或选择一个文件夹，而不是单个文件。";
+// The photo image of the window icon.
+constexpr const char* kIconImage = "::quorvane::icon";
+// Field colour of the company entry while it is disabled.
+constexpr const char* kDisabledField = "#EEF2F7";
 // A scroll bar is shown only when the page is more than this many pixels
 // taller than the visible area.
 constexpr int kScrollTolerance = 2;
 // Wheel steps move the page by this many scroll units (a tenth of the
 // visible height each).
 constexpr int kWheelUnits = 3;
+// Room kept between a widget scrolled into view and the edge of the view.
+constexpr int kRevealMargin = 14;
 
 // The Tcl namespace of the window's variables and commands; made before any
 // of them.
@@ -66,26 +73,21 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
       folder_checks_(options_.folder_check),
       folder_(interp_, kFolderVariable, kFolderPlaceholder),
       company_(interp_, kCompanyVariable, ""),
-      status_(interp_, kStatusVariable, "请选择需要体检的文件夹"),
-      progress_text_(interp_, kProgressTextVariable,
-                     "所有资料仅在本机处理，不上传、不修改、不删除任何文件"),
+      status_(interp_, kStatusVariable, kNoFolderStatus),
+      progress_text_(interp_, kProgressTextVariable, kPrivacyHint),
       progress_percent_(interp_, kProgressPercentVariable, "0%"),
       result_summary_(interp_, kResultSummaryVariable, ""),
       scrollbar_check_([this] { run_callback([this] { _update_scrollbar_visibility(); }); }),
       result_resize_([this] { run_callback([this] { _resize_window(RESULT_HEIGHT); }); }),
-      drop_([this] { run_callback([this] { _take_drop(); }); }) {
+      drop_([this] { run_callback([this] { _take_drop(); }); }),
+      reveal_([this] { run_callback([this] { _reveal(); }); }) {
   platform::favour_interactive_thread();
   drag_enabled_ = tcl_try_call(interp_, {"package", "present", "tkdnd"});
   font_family_ = ui_font_family(tcl_call_list(interp_, {"font", "families"}));
 
+  configure_tk_dialogs(interp_);
   tcl_call(interp_, {"wm", "title", ".", std::string(APP_TITLE) + " v" + kVersion});
-  if (tcl_call(interp_, {"tk", "windowingsystem"}) == "win32") {
-    const fs::path icon = application_asset_path("app.ico");
-    std::error_code ec;
-    if (fs::is_regular_file(icon, ec)) {
-      tcl_try_call(interp_, {"wm", "iconbitmap", ".", "-default", platform::path_to_utf8(icon)});
-    }
-  }
+  set_window_icon();
   const int screen_height = to_int(tcl_call(interp_, {"winfo", "screenheight", "."}));
   tcl_call(interp_, {"wm", "geometry", ".",
                      std::to_string(WINDOW_WIDTH) + "x" +
@@ -104,6 +106,24 @@ QuorvaneApp::~QuorvaneApp() {
   scrollbar_check_.cancel();
   result_resize_.cancel();
   drop_.cancel();
+  reveal_.cancel();
+}
+
+void QuorvaneApp::set_window_icon() {
+  // Windows takes the icon file itself; Tk elsewhere reads the same drawing
+  // as a PNG photo. Any failure leaves the toolkit's default icon.
+  const bool windows = tcl_call(interp_, {"tk", "windowingsystem"}) == "win32";
+  const fs::path icon = application_asset_path(windows ? "app.ico" : "app.png");
+  std::error_code ec;
+  if (!fs::is_regular_file(icon, ec)) return;
+  const std::string file = platform::path_to_utf8(icon);
+  if (windows) {
+    tcl_try_call(interp_, {"wm", "iconbitmap", ".", "-default", file});
+    return;
+  }
+  if (tcl_try_call(interp_, {"image", "create", "photo", kIconImage, "-file", file})) {
+    tcl_try_call(interp_, {"wm", "iconphoto", ".", "-default", kIconImage});
+  }
 }
 
 TclWord QuorvaneApp::font(int size, bool bold) const {
@@ -145,6 +165,12 @@ void QuorvaneApp::_configure_styles() {
     tcl_call(interp_, {"ttk::style", "configure", style.name, "-background", style.background,
                        "-foreground", style.foreground, "-font", font(style.size, style.bold)});
   }
+  // The company entry: its text kept off the border, and greyed while a
+  // scan runs, when it takes no input.
+  tcl_call(interp_, {"ttk::style", "configure", "Company.TEntry", "-padding", tcl_list({10, 1})});
+  tcl_call(interp_,
+           {"ttk::style", "map", "Company.TEntry", "-fieldbackground",
+            tcl_list({"disabled", kDisabledField}), "-foreground", tcl_list({"disabled", MUTED})});
   tcl_call(interp_, {"ttk::style", "configure", "Health.Horizontal.TProgressbar", "-background",
                      "#2563EB", "-troughcolor", "#E5ECF6", "-bordercolor", "#E5ECF6", "-lightcolor",
                      "#2563EB", "-darkcolor", "#2563EB", "-thickness", 20});
@@ -251,7 +277,7 @@ void QuorvaneApp::_build_ui() {
   tcl_call(interp_, {"grid", input + ".company_label", "-row", 4, "-column", 0, "-sticky", "w",
                      "-pady", tcl_list({12, 0})});
   tcl_call(interp_, {"ttk::entry", kCompanyEntry, "-textvariable", kCompanyVariable, "-font",
-                     font(12, false)});
+                     font(12, false), "-style", "Company.TEntry"});
   tcl_call(interp_, {"grid", kCompanyEntry, "-row", 5, "-column", 0, "-sticky", "ew", "-pady",
                      tcl_list({6, 3}), "-ipady", 7});
   tcl_call(interp_, {"ttk::label", input + ".company_hint", "-text", "不填写时，将使用文件夹名称",
@@ -374,6 +400,37 @@ void QuorvaneApp::_update_scrollbar_visibility() {
   }
 }
 
+void QuorvaneApp::_scroll_into_view(const std::string& path) {
+  // The widget was just placed or grown: Tk arranges the page, then the
+  // page item is fitted to it and the scroll region follows, each step when
+  // idle. All of that is done now, so the positions read below are final.
+  tcl_call(interp_, {"update", "idletasks"});
+  _update_scrollbar_visibility();
+  tcl_call(interp_, {"update", "idletasks"});
+  _on_page_configure();
+
+  int top = 0;
+  for (std::string w = path; w != kPage && !w.empty();
+       w = tcl_call(interp_, {"winfo", "parent", w})) {
+    top += to_int(tcl_call(interp_, {"winfo", "y", w}));
+  }
+  const int bottom = top + to_int(tcl_call(interp_, {"winfo", "height", path}));
+  const int view_height = to_int(tcl_call(interp_, {"winfo", "height", kPageCanvas}));
+  const int page_height =
+      to_int(tcl_call(interp_, {kPageCanvas, "itemcget", page_window_, "-height"}));
+  if (view_height <= 1 || page_height <= view_height) return;
+  const int view_top = to_int(tcl_call(interp_, {kPageCanvas, "canvasy", 0}));
+  // The least scrolling that shows the whole widget; one taller than the
+  // view shows its top.
+  int new_top = view_top;
+  if (bottom + kRevealMargin > new_top + view_height)
+    new_top = bottom + kRevealMargin - view_height;
+  if (top - kRevealMargin < new_top) new_top = std::max(0, top - kRevealMargin);
+  if (new_top == view_top) return;
+  tcl_call(interp_, {kPageCanvas, "yview", "moveto",
+                     Tcl_NewDoubleObj(static_cast<double>(new_top) / page_height)});
+}
+
 void QuorvaneApp::_on_mousewheel(int delta) {
   if (delta == 0) return;
   tcl_call(interp_,
@@ -384,8 +441,21 @@ void QuorvaneApp::_on_mousewheel(int delta) {
 // Choosing the folder.
 
 void QuorvaneApp::choose_folder() {
-  const std::string chosen = tcl_call(interp_, {"tk_chooseDirectory", "-parent", ".", "-title",
-                                                "选择需要体检的文件夹", "-mustexist", 1});
+  TclWords dialog = {"tk_chooseDirectory",   "-parent",    ".", "-title",
+                     "选择需要体检的文件夹", "-mustexist", 1};
+  if (tcl_call(interp_, {"tk", "windowingsystem"}) == "x11") {
+    // Tk's own dialog reopens where it was left and shows that folder's
+    // listing from then, or a warning and the old listing when the folder
+    // is gone. Named each time, the folder is listed as it is now; one that
+    // no longer exists makes the dialog start in the working folder.
+    const fs::path start =
+        has_selection_ ? platform::utf8_to_path(folder_.get()) : platform::home_folder();
+    if (!start.empty()) {
+      dialog.emplace_back("-initialdir");
+      dialog.emplace_back(platform::path_to_utf8(start));
+    }
+  }
+  const std::string chosen = tcl_call(interp_, dialog);
   if (chosen.empty()) return;
   set_selected_folder(chosen);
 }
@@ -393,6 +463,7 @@ void QuorvaneApp::choose_folder() {
 void QuorvaneApp::set_selected_folder(const std::string& selected) {
   if (selected.empty()) {
     folder_checks_.forget();
+    if (!running_) _clear_results();
     show_box("warning", kNotAFolder);
     return;
   }
@@ -407,6 +478,9 @@ void QuorvaneApp::set_selected_folder(const std::string& selected) {
 void QuorvaneApp::_take_folder_answer() {
   const std::optional<FolderAnswer> answer = folder_checks_.take_answer();
   if (!answer) return;
+  // Whatever the answer, the previous scan's results no longer belong to
+  // the folder the user is choosing.
+  if (!running_) _clear_results();
   if (!answer->folder) {
     show_box("warning", kNotAFolder);
     return;
@@ -415,7 +489,7 @@ void QuorvaneApp::_take_folder_answer() {
   has_selection_ = true;
   start_allowed_ = true;
   tcl_call(interp_, {kPathLabel, "configure", "-foreground", TEXT});
-  status_.set("已选择资料文件夹，可以开始体检");
+  status_.set(kFolderChosenStatus);
   if (!running_) start_button_->set_enabled(true);
 }
 

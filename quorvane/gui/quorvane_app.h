@@ -95,13 +95,16 @@ class QuorvaneApp {
   QuorvaneApp(const QuorvaneApp&) = delete;
   QuorvaneApp& operator=(const QuorvaneApp&) = delete;
 
-  // Command of the folder button: the system's folder dialog.
+  // Command of the folder button: the system's folder dialog. Tk's own
+  // dialog (X11) opens on the selected folder, or the home folder before
+  // the first choice, listed as it is now.
   void choose_folder();
   // Starts the check of `selected` off the window thread and returns at once.
   // When the answer arrives (through the message pump) and no newer choice
-  // was made meanwhile, an existing folder is accepted (shown resolved,
-  // Start enabled); anything else shows a warning box and changes nothing.
-  // An empty path is refused at once.
+  // was made meanwhile, the previous scan's summary and result buttons are
+  // hidden and its result forgotten, whatever the answer; then an existing
+  // folder is accepted (shown resolved, Start enabled), anything else shows
+  // a warning box and keeps the selection. An empty path is refused at once.
   void set_selected_folder(const std::string& selected);
   // Drop handlers of the folder button; each answers the drop action "copy".
   // While the button is disabled (a scan runs) they change nothing. A drop
@@ -142,6 +145,8 @@ class QuorvaneApp {
 
  private:
   void _configure_styles();
+  // The application icon on the root and every later top-level window.
+  void set_window_icon();
   void _build_ui();
   TclWord font(int size, bool bold) const;
   // Makes the folder button (and, for tkdnd 2.6, the window's shell) a
@@ -154,6 +159,11 @@ class QuorvaneApp {
   void _on_page_configure();
   void _on_canvas_configure();
   void _update_scrollbar_visibility();
+  // Scrolls the page the least that shows all of widget `path` (its top
+  // when it is taller than the view), once the page's layout is settled.
+  void _scroll_into_view(const std::string& path);
+  // Scrolls reveal_target_ into view; run when idle after a scan ends.
+  void _reveal();
   // Selects the folder of the last drop, once the drop has ended.
   void _take_drop();
   // Gives the page item the canvas's width and the larger of the canvas's
@@ -165,6 +175,11 @@ class QuorvaneApp {
   void handle_message(ScanMessage& message);
   // Applies the answer of the newest folder check, if one has arrived.
   void _take_folder_answer();
+  // Forgets the result paths and hides the summary and the result buttons.
+  void _forget_result();
+  // Returns the progress card to its look at rest after a folder choice:
+  // no result, no progress bar, the status of the selection and the hint.
+  void _clear_results();
   // The resets of Start once the worker found the folder: forgets the
   // previous result and shows the progress controls at 0.
   void _begin_scan();
@@ -235,6 +250,8 @@ class QuorvaneApp {
   IdleCall scrollbar_check_;
   IdleCall result_resize_;
   IdleCall drop_;
+  IdleCall reveal_;
+  std::string reveal_target_;  // the widget reveal_ scrolls into view
   std::function<void()> pump_listener_;
 };
 

@@ -87,13 +87,26 @@ void QuorvaneApp::start_scan() {
   }
 }
 
-void QuorvaneApp::_begin_scan() {
+void QuorvaneApp::_forget_result() {
   output_folder_.reset();
   report_path_.reset();
   rectification_path_.reset();
   inventory_path_.reset();
   result_summary_.set("");
   tcl_call(interp_, {"pack", "forget", kSummaryLabel, kActionFrame});
+}
+
+void QuorvaneApp::_clear_results() {
+  _forget_result();
+  reveal_.cancel();
+  _set_progress_controls_visible(false);
+  _set_progress(0);
+  status_.set(has_selection_ ? kFolderChosenStatus : kNoFolderStatus);
+  progress_text_.set(kPrivacyHint);
+}
+
+void QuorvaneApp::_begin_scan() {
+  _forget_result();
   _set_progress_controls_visible(true);
   _resize_window(COMPACT_HEIGHT);
   _set_progress(0);
@@ -150,6 +163,10 @@ void QuorvaneApp::_show_complete(ScanComplete& complete) {
   tcl_call(interp_, {"pack", kSummaryLabel, "-fill", "x", "-pady", tcl_list({12, 8})});
   tcl_call(interp_, {"pack", kActionFrame, "-fill", "x", "-pady", tcl_list({12, 0})});
   result_resize_.schedule();
+  // The result buttons lie at the end of the page, below the fold on a
+  // laptop screen; they are scrolled into view once the page is arranged.
+  reveal_target_ = kActionFrame;
+  reveal_.schedule();
   _end_scan();
 }
 
@@ -158,7 +175,14 @@ void QuorvaneApp::_show_error(const std::string& message) {
   _set_progress(0);
   progress_text_.set("请检查文件夹是否可以访问，然后重新尝试。");
   _end_scan();
+  // The card that says so is scrolled into view behind the error box.
+  reveal_target_ = kProgressCard;
+  reveal_.schedule();
   show_box("error", "体检过程中遇到问题：\n" + message);
+}
+
+void QuorvaneApp::_reveal() {
+  if (!reveal_target_.empty()) _scroll_into_view(reveal_target_);
 }
 
 void QuorvaneApp::_set_running(bool running) {

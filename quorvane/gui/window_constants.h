@@ -11,6 +11,12 @@ namespace quorvane::gui {
 
 inline constexpr const char* APP_TITLE = "Quorvane工具";
 
+// The progress card at rest: its status line before and after a folder is
+// chosen, and its hint.
+inline constexpr const char* kNoFolderStatus = "请选择需要体检的文件夹";
+inline constexpr const char* kFolderChosenStatus = "已选择资料文件夹，可以开始体检";
+inline constexpr const char* kPrivacyHint = "所有资料仅在本机处理，不上传、不修改、不删除任何文件";
+
 // Window size in pixels.
 inline constexpr int WINDOW_WIDTH = 900;
 inline constexpr int COMPACT_HEIGHT = 860;  // at start and when a scan starts

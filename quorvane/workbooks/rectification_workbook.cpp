@@ -86,6 +86,7 @@ void write_overview(Sheet& sheet, const scanner::ScanResult& result, const std::
                     const std::vector<const models::FileRecord*>& problems) {
   sheet.hide_gridlines();
   for (int k = 0; k < kOverviewLastColumn; ++k) sheet.set_column_width(k + 1, kOverviewWidths[k]);
+  set_print_layout(sheet, /*repeated_row=*/0, /*one_page=*/true);
   add_title(sheet, "文档整改清单", safe_text(company + "｜" + contact_assets::BRAND_NAME),
             kOverviewLastColumn);
 

@@ -29,7 +29,26 @@ void add_rules(Sheet& sheet, char column, int64_t first_row, int64_t last_row,
   }
 }
 
+// Paper code of A4 in the workbook format.
+constexpr int kA4 = 9;
+
 }  // namespace
+
+void set_print_layout(Sheet& sheet, int64_t repeated_row, bool one_page) {
+  PageSetup setup;
+  setup.paper = kA4;
+  setup.landscape = true;
+  setup.margin_left = 0.4;
+  setup.margin_right = 0.4;
+  setup.margin_top = 0.6;
+  setup.margin_bottom = 0.7;  // room for the footer, printed 0.3 inch above the edge
+  setup.fit_pages_wide = 1;
+  setup.fit_pages_tall = one_page ? 1 : 0;
+  setup.repeat_first_row = repeated_row;
+  setup.repeat_last_row = repeated_row;
+  setup.footer = "&C第 &P 页，共 &N 页";
+  sheet.set_page_setup(setup);
+}
 
 void add_title(Sheet& sheet, std::string_view title, std::string_view subtitle, int last_column) {
   sheet.set_row_height(1, kTitleRowHeight);
@@ -52,6 +71,7 @@ void style_data_sheet(Sheet& sheet, std::span<const ListColumn> columns, int64_t
   sheet.freeze_rows(header_row);
   sheet.autofilter(header_row, 1, last_row, last_column);
   for (int k = 0; k < last_column; ++k) sheet.set_column_width(k + 1, columns[k].width);
+  set_print_layout(sheet, header_row, /*one_page=*/false);
 }
 
 void write_data_row(Sheet& sheet, int64_t row, const std::vector<CellValue>& values,

@@ -34,12 +34,21 @@ struct ListColumn {
 // style.
 void style_header(Sheet& sheet, int64_t row, std::span<const ListColumn> columns);
 
+// How every sheet prints: A4 landscape with narrow margins, all columns
+// shrunk to one page wide (the rows take as many pages as they need) and
+// "第 n 页，共 m 页" centred in the footer. Row `repeated_row` (none when 0)
+// prints atop every page. With `one_page` the sheet is shrunk to a single
+// page, so a short sheet such as the overview is never cut.
+void set_print_layout(Sheet& sheet, int64_t repeated_row, bool one_page);
+
 // The sheet-wide finish of a list of `columns` with its header in row
 // `header_row` and data down to `last_row` (the header row itself when there
 // is no data): grid lines hidden, the rows down to the header frozen, an auto
-// filter from A(header_row) to the last column of `last_row` and the column
-// widths from column A on. The header row gets its style and height from
-// style_header, data rows theirs as they are written (write_data_row).
+// filter from A(header_row) to the last column of `last_row`, the column
+// widths from column A on, and the print layout with the header row atop
+// every page. The rows above the header (a title block) print once, at the
+// top of the first page, which always holds them whole. The header row gets its style and height
+// from style_header, data rows theirs as they are written (write_data_row).
 void style_data_sheet(Sheet& sheet, std::span<const ListColumn> columns, int64_t header_row,
                       int64_t last_row);
 

@@ -121,6 +121,22 @@ void Sheet::add_formula_rule(int64_t first_row, int column, int64_t last_row,
                                            row_index(last_row), column_index(column), &rule));
 }
 
+void Sheet::set_page_setup(const PageSetup& setup) {
+  if (setup.paper > 0) worksheet_set_paper(sheet_, static_cast<uint8_t>(setup.paper));
+  if (setup.landscape) worksheet_set_landscape(sheet_);
+  worksheet_set_margins(sheet_, setup.margin_left, setup.margin_right, setup.margin_top,
+                        setup.margin_bottom);
+  if (setup.fit_pages_wide > 0) {
+    worksheet_fit_to_pages(sheet_, static_cast<uint16_t>(setup.fit_pages_wide),
+                           static_cast<uint16_t>(setup.fit_pages_tall));
+  }
+  if (setup.repeat_first_row > 0) {
+    check(worksheet_repeat_rows(sheet_, row_index(setup.repeat_first_row),
+                                row_index(setup.repeat_last_row)));
+  }
+  if (!setup.footer.empty()) check(worksheet_set_footer(sheet_, setup.footer.c_str()));
+}
+
 WorkbookWriter::WorkbookWriter(std::filesystem::path path, WriterOptions options)
     : path_(std::move(path)), options_(options) {
   lxw_workbook_options lxw_options{};

@@ -59,6 +59,29 @@ class Format {
   lxw_format* format_ = nullptr;
 };
 
+// How a sheet prints: paper, orientation, margins, scaling, the rows
+// repeated atop every page and the page footer. The defaults are the
+// format's own (the printer's paper, portrait, no scaling, no footer).
+struct PageSetup {
+  int paper = 0;  // the format's paper code: 9 is A4, 0 the printer's default
+  bool landscape = false;
+  // Margins in inches.
+  double margin_left = 0.7;
+  double margin_right = 0.7;
+  double margin_top = 0.75;
+  double margin_bottom = 0.75;
+  // Shrinks the printed area to this many pages across (0: no shrinking)
+  // and down (0: as many as the rows need).
+  int fit_pages_wide = 0;
+  int fit_pages_tall = 0;
+  // Rows printed atop every page, counted from 1; none when 0.
+  int64_t repeat_first_row = 0;
+  int64_t repeat_last_row = 0;
+  // The footer in the format's header/footer codes ("&C" centre, "&P" page
+  // number, "&N" number of pages); empty: none.
+  std::string footer;
+};
+
 // The largest row number of a worksheet.
 inline constexpr int64_t kMaxSheetRows = 1048576;
 
@@ -93,6 +116,8 @@ class Sheet {
   // the order they are added.
   void add_formula_rule(int64_t first_row, int column, int64_t last_row, const std::string& formula,
                         uint32_t fill);
+  // Sets how the sheet prints; cells and their formats are left alone.
+  void set_page_setup(const PageSetup& setup);
 
  private:
   friend class WorkbookWriter;

@@ -315,6 +315,29 @@ class WorkbookLayoutTest(unittest.TestCase):
         self.assertEqual(sheet.cell(rows["'=公式.txt"], 5).value,
                          datetime.datetime(2023, 5, 6, 14, 30, 59))
 
+    def test_page_setup(self):
+        # Every sheet prints on A4 landscape, shrunk to one page wide, with
+        # the page number in the footer; a list repeats its header row atop
+        # every page, and the overview fits one page.
+        sheets = [(self.scan.overview, None, 1), (self.scan.problems_sheet, "$1:$1", 0),
+                  (self.scan.inventory_sheet, "$4:$4", 0)]
+        for sheet, repeated, pages_tall in sheets:
+            with self.subTest(sheet=sheet.title):
+                setup = sheet.page_setup
+                self.assertEqual(setup.orientation, "landscape")
+                self.assertEqual(int(setup.paperSize), 9)
+                self.assertTrue(sheet.sheet_properties.pageSetUpPr.fitToPage)
+                # An absent fitTo attribute has the format's default, 1.
+                self.assertEqual(int(setup.fitToWidth or 1), 1)
+                fit_tall = setup.fitToHeight
+                self.assertEqual(int(fit_tall) if fit_tall is not None else 1, pages_tall)
+                self.assertEqual(sheet.print_title_rows, repeated)
+                self.assertIsNone(sheet.print_title_cols)
+                self.assertEqual(sheet.oddFooter.center.text, "第 &P 页，共 &N 页")
+                margins = sheet.page_margins
+                self.assertEqual((margins.left, margins.right, margins.top, margins.bottom),
+                                 (0.4, 0.4, 0.6, 0.7))
+
     def test_libreoffice_opens_both(self):
         outputs = self.scan.result["outputs"]
         csv = convert_to_csv(self.tmp.name, [outputs["rectification"], outputs["inventory"]])
@@ -351,6 +374,90 @@ def convert_to_csv(tmp, workbooks):
     if len(found) != expected_sheets:
         raise AssertionError(f"LibreOffice exported {sorted(found)}: {proc.stderr!r}")
     return found
+
+
+def printed_pages(tmp, workbook):
+    """The pages LibreOffice Calc prints `workbook` on: for each page, its
+    size in points (width, height) and its text."""
+    out = tempfile.mkdtemp(dir=tmp)
+    profile = tempfile.mkdtemp(dir=tmp)
+    proc = subprocess.run(
+        ["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf",
+         "--outdir", out, workbook], capture_output=True, timeout=300)
+    pdf = os.path.join(out, os.path.splitext(os.path.basename(workbook))[0] + ".pdf")
+    if proc.returncode != 0 or not os.path.isfile(pdf):
+        raise AssertionError(proc.stderr.decode("utf-8", "replace"))
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "100000", pdf], capture_output=True,
+                          check=True).stdout.decode("utf-8")
+    sizes = [(float(w), float(h)) for w, h in
+             re.findall(r"^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", info, re.M)]
+    pages = []
+    for number, size in enumerate(sizes, start=1):
+        text = subprocess.run(["pdftotext", "-f", str(number), "-l", str(number), "-layout", pdf,
+                               "-"], capture_output=True, check=True).stdout.decode("utf-8")
+        pages.append((size, text))
+    return pages
+
+
+class PrintedWorkbookTest(unittest.TestCase):
+    """Both workbooks as LibreOffice prints them, for a folder of a few dozen
+    documents with problems in nested folders: a handful of A4 landscape
+    pages each, every column on every page, the header row atop each page."""
+
+    PROBLEM_FILES = 60
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        files = [("制度/员工手册2024版.txt", READY_TEXT)]
+        departments = ["行政部/制度文件", "财务部/报销与预算/历年归档", "销售部/合同与报价单", "人力资源部"]
+        for i in range(cls.PROBLEM_FILES):
+            folder = departments[i % len(departments)]
+            files.append((f"{folder}/项目资料_{i:03d}_最终版（修订稿）.txt", "短"))
+        cls.scan = Scan(cls.tmp.name, "验收资料", files)
+        outputs = cls.scan.result["outputs"]
+        cls.rectification = printed_pages(cls.tmp.name, outputs["rectification"])
+        cls.inventory = printed_pages(cls.tmp.name, outputs["inventory"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def assert_a4_landscape(self, pages):
+        for number, ((width, height), _) in enumerate(pages, start=1):
+            self.assertAlmostEqual(width, 841.89, delta=1, msg=number)
+            self.assertAlmostEqual(height, 595.28, delta=1, msg=number)
+
+    def test_rectification_prints_on_a_handful_of_pages(self):
+        problems = len(self.scan.problems())
+        self.assertGreaterEqual(problems, self.PROBLEM_FILES)
+        pages = self.rectification
+        # The overview on one page, then the list at well over a dozen rows
+        # a page; unfitted, each of its seven columns took pages of its own.
+        self.assertLessEqual(len(pages), 1 + -(-problems // 15), [p[1][:80] for p in pages])
+        self.assert_a4_landscape(pages)
+        overview = pages[0][1]
+        for text in ("文档整改清单", "需要整改的资料", "下一步：知识治理", BRAND["BRAND_NAME"],
+                     "第 1 页"):
+            self.assertIn(text, overview)
+        for number, (_, text) in enumerate(pages[1:], start=2):
+            for header in LIST_HEADERS:
+                self.assertIn(header, text, f"page {number}")
+            self.assertIn(f"第 {number} 页，共 {len(pages)} 页", text)
+
+    def test_inventory_prints_on_a_handful_of_pages(self):
+        records = len(self.scan.result["records"])
+        pages = self.inventory
+        self.assertLessEqual(len(pages), -(-records // 15), [p[1][:80] for p in pages])
+        self.assert_a4_landscape(pages)
+        self.assertIn("完整文档台账", pages[0][1])
+        self.assertIn(f"共 {records} 份资料", pages[0][1])
+        for number, (_, text) in enumerate(pages, start=1):
+            for header in INVENTORY_HEADERS:
+                self.assertIn(header, text, f"page {number}")
+            self.assertIn(f"第 {number} 页，共 {len(pages)} 页", text)
+        # The title block prints once, whole, on the first page.
+        self.assertNotIn("完整文档台账", "".join(text for _, text in pages[1:]))
 
 
 class WorkbookEdgeCaseTest(unittest.TestCase):

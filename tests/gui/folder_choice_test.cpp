@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quorvane/gui/quorvane_app.h"
+#include "quorvane/gui/tcl_command.h"
 #include "quorvane/platform/platform.h"
 #include "tests/gui/window_harness.h"
 #include "tests/support/temp_dir.h"
@@ -264,6 +271,133 @@ TEST(FolderChoice, WithDropSupportTheTextsInviteADrop) {
   EXPECT_EQ(option_of(interp, QuorvaneApp::kChooseButton, "-text"), kChooseText);
   EXPECT_EQ(option_of(interp, QuorvaneApp::kFolderHint, "-text"),
             "点击或拖入一个文件夹，工具会自动扫描全部子文件夹");
+}
+
+constexpr const char* kDialog = ".__tk_choosedir";
+constexpr const char* kDialogEntry = ".__tk_choosedir.contents.f2.ent";
+
+// Opens the folder dialog from the window's button, runs `look` once the
+// dialog has the grab and the keyboard focus, then closes it with Escape.
+void look_at_dialog(Tcl_Interp* interp, const std::function<void()>& look) {
+  std::unique_ptr<testing::Process> escape;
+  testing::WhenShown dialog(
+      interp, kDialog,
+      [&] {
+        look();
+        escape = testing::xdotool_async({"key", "Escape"});
+      },
+      // Reopened, the dialog is mapped before it takes the grab and the
+      // focus, and its entry may still be Tk's focus from the last time;
+      // the grab tells that it is ready for keys.
+      [&] {
+        return tk(interp, {"grab", "current"}) == kDialog && tk(interp, {"focus"}) == kDialogEntry;
+      });
+  testing::click(interp, QuorvaneApp::kChooseButton);
+  ASSERT_TRUE(pump_until([&] {
+    return dialog.done() && tk(interp, {"winfo", "ismapped", kDialog}) != "1";
+  }));
+  testing::settle(interp);
+}
+
+// The environment's locale for the life of the object.
+class Locale {
+ public:
+  explicit Locale(const char* lang) {
+    for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name,
+                          value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    ::setenv("LANG", lang, 1);
+  }
+  ~Locale() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  Locale(const Locale&) = delete;
+  Locale& operator=(const Locale&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(FolderDialog, SpeaksChineseUnderAnEnglishLocaleAndKeepsItsWidthWithALongPath) {
+  const Locale locale("C.UTF-8");
+  testing::TempDir dir;
+  fs::path deep = dir.path();
+  for (int i = 0; i < 6; ++i)
+    deep /= "二〇二四年度各部门往来文件与会议纪要汇编_第" + std::to_string(i) + "卷";
+  fs::create_directories(deep);
+  AppWindow window;  // a screen 1280 pixels wide
+  Tcl_Interp* interp = window.interp();
+  window.select(deep);
+
+  std::map<std::string, std::string> texts;
+  int width = 0;
+  int right_edge = 0;
+  look_at_dialog(interp, [&] {
+    for (const char* part : {"f1.lab", "f2.lab", "f2.ok", "f2.cancel"}) {
+      texts[part] = option_of(interp, std::string(kDialog) + ".contents." + part, "-text");
+    }
+    width = std::stoi(tk(interp, {"winfo", "width", kDialog}));
+    right_edge =
+        std::stoi(tk(interp, {"winfo", "rootx", std::string(kDialog) + ".contents.f2.ok"})) +
+        std::stoi(tk(interp, {"winfo", "width", std::string(kDialog) + ".contents.f2.ok"}));
+    std::printf("screenshot: %s\n",
+                testing::screenshot(interp, "folder-dialog-long-path", kDialog).c_str());
+  });
+  const std::map<std::string, std::string> expected = {
+      {"f1.lab", "目录："}, {"f2.lab", "选择："}, {"f2.ok", "确定"}, {"f2.cancel", "取消"}};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(tk(interp, {"wm", "title", kDialog}), "选择需要体检的文件夹");
+  // The path is cut inside its button; the dialog stays well inside the
+  // screen, its buttons on it.
+  EXPECT_LE(width, 700);
+  EXPECT_LE(right_edge, 1280);
+
+  // The window's own boxes answer in Chinese too.
+  testing::BoxWatcher boxes(interp);
+  std::string ok_text;
+  testing::WhenShown box(interp, ".__tk__messagebox",
+                         [&] { ok_text = option_of(interp, ".__tk__messagebox.ok", "-text"); });
+  window.app.set_selected_folder(dir.write("报告.docx", "x").string());
+  ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
+  EXPECT_EQ(ok_text, "确定");
+}
+
+TEST_F(FolderChoiceTest, DialogIsToldWhichFolderToListEachTime) {
+  // Tk's own dialog otherwise reopens on the folder it showed last, with
+  // that folder's listing from then, or a warning when it is gone. The
+  // dialog is replaced by a recorder of its words.
+  std::vector<std::vector<std::string>> calls;
+  tk(interp(), {"rename", "tk_chooseDirectory", "::quorvane_test_real_dialog"});
+  TclCommand recorder(interp(), "tk_chooseDirectory", [&](const std::vector<std::string>& args) {
+    calls.push_back(args);
+    return TCL_OK;
+  });
+  const auto initial_dir = [&]() -> std::string {
+    const std::vector<std::string>& args = calls.back();
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "-initialdir") return args[i + 1];
+    }
+    return "";
+  };
+  window_.app.choose_folder();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(initial_dir(), platform::path_to_utf8(platform::home_folder()));
+
+  const fs::path chosen = dir_.mkdir("选中的文件夹");
+  window_.select(chosen);
+  window_.app.choose_folder();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(initial_dir(), resolved(chosen));
+  EXPECT_EQ(folder(), resolved(chosen));  // the recorder chose nothing
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -294,9 +295,24 @@ TEST(ScanWindow, RunningScanDisablesTheInputsAndShowsItsProgress) {
   testing::xdotool(interp, {"type", "x"});
   EXPECT_EQ(window.var(QuorvaneApp::kCompanyVariable), "");
   EXPECT_EQ(held.runs(), 1);
+  // The entry shows that it takes no input: its field is greyed.
+  const testing::Point entry = testing::centre_of(interp, QuorvaneApp::kCompanyEntry);
+  const testing::Point inside{
+      std::stoi(tk(interp, {"winfo", "rootx", QuorvaneApp::kCompanyEntry})) + 5, entry.y};
+  testing::move_to(interp, testing::Point{1270, 1010});
+  EXPECT_EQ(testing::screen_pixel(inside), 0xEEF2F7u);
   held.release();
   ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   EXPECT_FALSE(window.app.scan_running());
+  testing::settle(interp);
+  EXPECT_EQ(testing::screen_pixel(inside), 0xFFFFFFu);
+  // Typed text keeps off the entry's left border.
+  Tcl_SetVar2(interp, QuorvaneApp::kCompanyVariable, nullptr, "Acme", TCL_GLOBAL_ONLY);
+  testing::settle(interp);
+  const std::vector<std::string> first_char =
+      tcl_call_list(interp, {QuorvaneApp::kCompanyEntry, "bbox", 0});
+  ASSERT_EQ(first_char.size(), 4u);
+  EXPECT_GE(std::stoi(first_char[0]), 10);
 }
 
 TEST(ScanWindow, ManyProgressReportsReachTheWindowAsFewWithTheLastOneShown) {
@@ -434,7 +450,7 @@ std::string time_stamp(int64_t epoch_seconds) {
   return text;
 }
 
-TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
+TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffix) {
   testing::TempDir dir;
   const fs::path folder = fixture_folder(dir, "资料");
   // The second run waits until the test has seen the window at its start.
@@ -454,23 +470,12 @@ TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
   ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
   const fs::path first = *window.app.output_folder();
 
-  // Choosing another folder changes the selection, the status and Start
-  // only; the summary and the result buttons stay until the next Start.
-  const fs::path other = dir.mkdir("其他");
-  window.select(other);
-  testing::settle(interp);
-  EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "已选择资料文件夹，可以开始体检");
-  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kSummaryLabel));
-  EXPECT_TRUE(testing::is_placed(interp, QuorvaneApp::kActionFrame));
-  EXPECT_EQ(window.app.output_folder(), first);
-
   // Every name of the coming minute is taken as by a first run in that
   // second, so the second run gets "_2" whenever it runs.
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (int64_t second = now - 1; second < now + 60; ++second) {
     fs::create_directories(first.parent_path() / ("Quorvane结果_资料_" + time_stamp(second)));
   }
-  window.select(folder);
   window.app.start_scan();
   // A new Start forgets the previous result as soon as the worker has found
   // the folder.
@@ -484,6 +489,69 @@ TEST(ScanWindow, SecondRunInTheSameSecondGetsASuffixAndAChoiceKeepsTheResults) {
                                std::regex("Quorvane结果_资料_\\d{8}_\\d{6}_2")))
       << *window.app.output_folder();
   EXPECT_TRUE(fs::is_regular_file(*window.app.report_path()));
+}
+
+TEST(ScanWindow, ChoosingAfterAScanHidesItsResult) {
+  // Each choice after a finished scan; a refused one shows the warning box.
+  struct Case {
+    const char* name;
+    std::function<fs::path(const testing::TempDir&)> choice;
+    bool accepted;
+  } cases[] = {
+      {"another folder", [](const testing::TempDir& d) { return d.mkdir("其他资料"); }, true},
+      {"the same folder", [](const testing::TempDir& d) { return d.path() / "资料"; }, true},
+      {"a file", [](const testing::TempDir& d) { return d.write("报告.docx", "x"); }, false},
+      {"a vanished folder",
+       [](const testing::TempDir& d) {
+         const fs::path gone = d.mkdir("已删除");
+         fs::remove(gone);
+         return gone;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const fs::path folder = fixture_folder(dir, "资料");
+    const fs::path chosen = c.choice(dir);
+    AppWindow window(
+        {.scan_job = putting({ScanProgress{"正在检查资料能否读取", 50}, ScanComplete{}})});
+    Tcl_Interp* interp = window.interp();
+    window.select(folder);
+    window.app.start_scan();
+    ASSERT_TRUE(pump_until([&] {
+      return window.var(QuorvaneApp::kStatusVariable) == "体检完成" &&
+             tk(interp, {"winfo", "ismapped", QuorvaneApp::kReportButton}) == "1";
+    }));
+    ASSERT_TRUE(window.app.output_folder().has_value());
+
+    BoxWatcher boxes(interp);
+    if (c.accepted) {
+      window.select(chosen);
+    } else {
+      window.app.set_selected_folder(chosen.string());
+      ASSERT_TRUE(pump_until([&] { return boxes.boxes().size() == 1; }));
+      EXPECT_EQ(boxes.boxes()[0].icon, "warning");
+      EXPECT_EQ(window.var(QuorvaneApp::kFolderVariable),
+                platform::path_to_utf8(platform::resolve_path(folder)));
+    }
+    testing::settle(interp);
+
+    for (const char* shown : {QuorvaneApp::kSummaryLabel, QuorvaneApp::kActionFrame,
+                              QuorvaneApp::kReportButton, QuorvaneApp::kRectificationButton,
+                              QuorvaneApp::kInventoryButton, QuorvaneApp::kProgress}) {
+      EXPECT_EQ(tk(interp, {"winfo", "ismapped", shown}), "0") << shown;
+    }
+    EXPECT_EQ(window.var(QuorvaneApp::kResultSummaryVariable), "");
+    EXPECT_FALSE(window.app.output_folder().has_value());
+    EXPECT_FALSE(window.app.report_path().has_value());
+    EXPECT_FALSE(window.app.inventory_path().has_value());
+    EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "已选择资料文件夹，可以开始体检");
+    EXPECT_EQ(window.var(QuorvaneApp::kProgressTextVariable),
+              "所有资料仅在本机处理，不上传、不修改、不删除任何文件");
+    EXPECT_TRUE(pump_until(
+        [&] { return option_of(interp, QuorvaneApp::kStartButton, "-cursor") == "hand2"; }));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cctype>
 #include <cerrno>
@@ -398,7 +399,11 @@ Desktop::Desktop(int width, int height, bool drag_and_drop)
 Desktop::~Desktop() { Tcl_DeleteTimerHandler(hang_guard); }
 
 AppWindow::AppWindow(gui::QuorvaneApp::Options options, int screen_height, bool drag_and_drop)
-    : desktop(1280, screen_height, drag_and_drop), app(desktop.interp(), std::move(options)) {
+    : AppWindow(std::move(options), ScreenSize{1280, screen_height}, drag_and_drop) {}
+
+AppWindow::AppWindow(gui::QuorvaneApp::Options options, ScreenSize screen, bool drag_and_drop)
+    : desktop(screen.width, screen.height, drag_and_drop),
+      app(desktop.interp(), std::move(options)) {
   tcl_call(interp(), {"update"});
   tcl_call(interp(), {"focus", "-force", "."});
   settle(interp());
@@ -470,12 +475,64 @@ std::string uri_of(const fs::path& path) {
   return uri;
 }
 
-fs::path screenshot(Tcl_Interp* interp, const std::string& name) {
+uint32_t screen_pixel(Point point) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) throw std::runtime_error("no X display");
+  XImage* image =
+      XGetImage(display, DefaultRootWindow(display), point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+  const uint32_t pixel = image != nullptr ? static_cast<uint32_t>(XGetPixel(image, 0, 0)) : 0;
+  if (image != nullptr) XDestroyImage(image);
+  XCloseDisplay(display);
+  return pixel & 0xFFFFFF;  // Xvfb's 24-bit TrueColor screens hold 0xRRGGBB
+}
+
+std::vector<std::pair<int, int>> window_icon_sizes(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) throw std::runtime_error("no X display");
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::pair<int, int>> sizes;
+  // Tk sets the property on the top-level's wrapper, the parent of the
+  // window Tk names; so the window and its ancestors are asked in turn.
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  for (Window w = window; data == nullptr && w != 0 && w != DefaultRootWindow(display);) {
+    if (XGetWindowProperty(display, w, icon, 0, 1L << 24, False, AnyPropertyType, &type, &format,
+                           &count, &left, &data) != Success) {
+      data = nullptr;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(display, w, &root, &parent, &children, &n) == 0) break;
+    if (children != nullptr) XFree(children);
+    w = parent;
+  }
+  // The property is a list of CARDINALs: width, height, then width × height
+  // pixels, for each icon in turn.
+  if (data != nullptr && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i + 1 < count;) {
+      const auto width = static_cast<int>(values[i]);
+      const auto height = static_cast<int>(values[i + 1]);
+      sizes.emplace_back(width, height);
+      i += 2 + static_cast<unsigned long>(width) * static_cast<unsigned long>(height);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(display);
+  return sizes;
+}
+
+fs::path screenshot(Tcl_Interp* interp, const std::string& name, const std::string& window) {
   const fs::path folder = fs::path(QUORVANE_BINARY_DIR) / "test-artifacts" / "gui";
   fs::create_directories(folder);
   fs::path file = folder / (name + ".png");
   settle(interp);
-  const std::string frame = tcl_call(interp, {"wm", "frame", "."});
+  const std::string frame = tcl_call(interp, {"wm", "frame", window});
   Process import({"import", "-window", frame, file.string()});
   if (!pump_until([&] { return import.finished(); })) throw std::runtime_error("import hangs");
   return file;

@@ -13,11 +13,13 @@
 #include <tcl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorvane/gui/quorvane_app.h"
@@ -220,10 +222,17 @@ struct Desktop {
   Tcl_TimerToken hang_guard = nullptr;
 };
 
+// A screen size in pixels.
+struct ScreenSize {
+  int width = 1280;
+  int height = 1024;
+};
+
 // The whole window on a private X server, built as the program builds it.
 struct AppWindow {
   explicit AppWindow(gui::QuorvaneApp::Options options = {}, int screen_height = 1024,
                      bool drag_and_drop = true);
+  AppWindow(gui::QuorvaneApp::Options options, ScreenSize screen, bool drag_and_drop = true);
 
   Tcl_Interp* interp() const { return desktop.interp(); }
   std::string var(const char* name) const { return variable(interp(), name); }
@@ -264,9 +273,19 @@ void request_close(unsigned long window);
 // unreserved set percent-encoded.
 std::string uri_of(const std::filesystem::path& path);
 
-// Writes a screenshot of the root window of `interp` to
-// <build folder>/test-artifacts/gui/<name>.png and returns its path.
-std::filesystem::path screenshot(Tcl_Interp* interp, const std::string& name);
+// The colour (0xRRGGBB) the screen shows at `point`, as a person sees it.
+uint32_t screen_pixel(Point point);
+
+// The sizes (width, height) of the icons that X window `window` (or the
+// nearest of its ancestors that has any) offers the window manager
+// (_NET_WM_ICON), in the order they are set; none without one.
+std::vector<std::pair<int, int>> window_icon_sizes(unsigned long window);
+
+// Writes a screenshot of top-level `window` (the root window unless named)
+// of `interp` to <build folder>/test-artifacts/gui/<name>.png and returns
+// its path.
+std::filesystem::path screenshot(Tcl_Interp* interp, const std::string& name,
+                                 const std::string& window = ".");
 
 }  // namespace quorvane::testing
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quorvane/gui/quorvane_app.h"
 #include "quorvane/gui/window_constants.h"
@@ -134,6 +137,76 @@ TEST(WindowLayout, PageThatGrowsInAWindowOfFixedSizeStaysReachable) {
   const int footer_bottom = number(interp, {"winfo", "rooty", QuorvaneApp::kBrandBar}) +
                             number(interp, {"winfo", "height", QuorvaneApp::kBrandBar});
   EXPECT_EQ(footer_bottom, number(interp, {"winfo", "rooty", "."}) + 660 - 12);
+}
+
+// True when all of widget `path` lies inside the visible part of the page,
+// as their positions on the screen show.
+bool in_view(Tcl_Interp* interp, const char* path) {
+  const int view_top = number(interp, {"winfo", "rooty", QuorvaneApp::kPageCanvas});
+  const int view_bottom = view_top + canvas_height(interp);
+  const int top = number(interp, {"winfo", "rooty", path});
+  const int bottom = top + number(interp, {"winfo", "height", path});
+  return number(interp, {"winfo", "ismapped", path}) == 1 && top >= view_top &&
+         bottom <= view_bottom;
+}
+
+// A job that fails at once.
+void fail_at_once(const std::filesystem::path&, const std::string&, MessageQueue& messages) {
+  messages.put(ScanFailure{"磁盘已满"});
+}
+
+TEST(WindowLayout, EndOfAScanIsScrolledIntoViewOnCommonScreens) {
+  struct Case {
+    testing::ScreenSize screen;
+    int window_height;
+  } cases[] = {{{1366, 768}, 678}, {{1920, 1080}, 860}, {{1280, 720}, 660}};
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    const std::string size = std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height);
+    SCOPED_TRACE(size);
+    {
+      AppWindow window({.scan_job = finish_at_once}, c.screen);
+      Tcl_Interp* interp = window.interp();
+      run_to_results(window, dir.path());
+      ASSERT_TRUE(testing::pump_until([&] {
+        return in_view(interp, QuorvaneApp::kInventoryButton);
+      })) << "the result buttons stay below the visible area";
+      for (const char* button : {QuorvaneApp::kReportButton, QuorvaneApp::kRectificationButton,
+                                 QuorvaneApp::kInventoryButton, QuorvaneApp::kSummaryLabel}) {
+        EXPECT_TRUE(in_view(interp, button)) << button;
+      }
+      // The window keeps its size; only the page moved.
+      EXPECT_EQ(number(interp, {"winfo", "width", "."}), WINDOW_WIDTH);
+      EXPECT_EQ(number(interp, {"winfo", "height", "."}), c.window_height);
+      std::printf("screenshot: %s\n", testing::screenshot(interp, "finished-" + size).c_str());
+    }
+    {
+      AppWindow window({.scan_job = fail_at_once}, c.screen);
+      Tcl_Interp* interp = window.interp();
+      window.select(dir.path());
+      // The page shows its top, as when Start is pressed.
+      tk(interp, {QuorvaneApp::kPageCanvas, "yview", "moveto", 0});
+      testing::BoxWatcher boxes(interp);
+      window.app.start_scan();
+      ASSERT_TRUE(testing::pump_until([&] { return boxes.boxes().size() == 1; }));
+      testing::settle(interp);
+      EXPECT_EQ(window.var(QuorvaneApp::kStatusVariable), "体检未完成");
+      EXPECT_TRUE(in_view(interp, QuorvaneApp::kProgressCard));
+      EXPECT_EQ(number(interp, {"winfo", "height", "."}), c.window_height);
+      std::printf("screenshot: %s\n", testing::screenshot(interp, "failed-" + size).c_str());
+    }
+  }
+}
+
+TEST(WindowLayout, WindowCarriesTheApplicationIcon) {
+  AppWindow window;
+  Tcl_Interp* interp = window.interp();
+  const unsigned long window_id = std::stoul(tk(interp, {"winfo", "id", "."}), nullptr, 0);
+  const std::vector<std::pair<int, int>> sizes = testing::window_icon_sizes(window_id);
+  ASSERT_FALSE(sizes.empty()) << "the window has no icon";
+  EXPECT_EQ(sizes.front(), std::make_pair(256, 256));
+  // The icon's tile is the brand blue it is drawn with.
+  EXPECT_EQ(tk(interp, {"::quorvane::icon", "get", 128, 20}), "11 102 214");
 }
 
 TEST(WindowLayout, WheelScrollsThreeUnitsWhateverItsDelta) {
