@@ -126,28 +126,6 @@ std::string_view cut(std::string_view text, Span span) {
   return text.substr(span.begin, span.end - span.begin);
 }
 
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The byte offset `n` code points before `offset` (or 0).
-size_t back_code_points(std::string_view text, size_t offset, size_t n) {
-  for (; n > 0 && offset > 0; --n) {
-    do {
-      --offset;
-    } while (offset > 0 && is_continuation_byte(text[offset]));
-  }
-  return offset;
-}
-
-// The byte offset `n` code points after `offset` (or the end).
-size_t forward_code_points(std::string_view text, size_t offset, size_t n) {
-  for (; n > 0 && offset < text.size(); --n) {
-    do {
-      ++offset;
-    } while (offset < text.size() && is_continuation_byte(text[offset]));
-  }
-  return offset;
-}
-
 int64_t count_valid(const Pattern& p, std::string_view text, bool (*valid)(std::string_view)) {
   int64_t n = 0;
   MatchCursor cursor(p, text, Utf8::kTrusted);
@@ -167,8 +145,8 @@ size_t count(const Pattern& p, std::string_view text) { return p.count(text, Utf
 // the window around them.
 bool is_bank_card(const Detectors& d, std::string_view text, Span span) {
   if (!valid_luhn(cut(text, span))) return false;
-  const size_t from = back_code_points(text, span.begin, kBankCardContextWindow);
-  const size_t to = forward_code_points(text, span.end, kBankCardContextWindow);
+  const size_t from = text::back_code_points(text, span.begin, kBankCardContextWindow);
+  const size_t to = text::forward_code_points(text, span.end, kBankCardContextWindow);
   return d.bank_card_context.contains(text.substr(from, to - from), Utf8::kTrusted);
 }
 

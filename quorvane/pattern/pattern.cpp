@@ -9,6 +9,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/pattern/engine_syntax.h"
 #include "quorvane/platform/thread_exit.h"
+#include "quorvane/text/unicode.h"
 
 namespace quorvane::pattern {
 namespace {
@@ -235,25 +236,9 @@ namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The byte offset `n` code points before `offset` in `s` (or 0).
-size_t back_code_points(std::string_view s, size_t offset, size_t n) {
-  for (; n > 0 && offset > 0; --n) {
-    do {
-      --offset;
-    } while (offset > 0 && is_continuation(s[offset]));
-  }
-  return offset;
-}
-
 // Whether `s` holds at least `n` code points from `offset` on.
 bool has_code_points(std::string_view s, size_t offset, size_t n) {
-  for (; n > 0; --n) {
-    if (offset >= s.size()) return false;
-    do {
-      ++offset;
-    } while (offset < s.size() && is_continuation(s[offset]));
-  }
-  return true;
+  return n == 0 || text::forward_code_points(s, offset, n - 1) < s.size();
 }
 
 }  // namespace
@@ -285,7 +270,7 @@ std::optional<Span> PieceCursor::next(std::string_view window, bool at_end) {
   // `from`, keeping the look-behind before it.
   auto wait_from = [&](size_t from) -> std::optional<Span> {
     next_start_ = from;
-    keep_ = back_code_points(window, from, lookbehind_);
+    keep_ = text::back_code_points(window, from, lookbehind_);
     return std::nullopt;
   };
   Found found = Found::kNone;
@@ -321,7 +306,7 @@ std::optional<Span> PieceCursor::next(std::string_view window, bool at_end) {
   if (!at_end && !has_code_points(window, span.end, after_)) return wait_from(next_start_);
   next_start_ = span.end;
   after_empty_ = span.begin == span.end;
-  keep_ = back_code_points(window, next_start_, lookbehind_);
+  keep_ = text::back_code_points(window, next_start_, lookbehind_);
   return span;
 }
 

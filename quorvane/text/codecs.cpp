@@ -16,6 +16,23 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// Appends the UTF-8 of UTF-16 unit `u` to `out`; a high surrogate waits in
+// `pending_high` for the low one after it. False for an unpaired surrogate.
+bool append_utf16_unit(char32_t u, char32_t& pending_high, std::string& out) {
+  if (pending_high != 0) {
+    if (!is_low_surrogate(u)) return false;
+    append_utf8(out, 0x10000 + ((pending_high - 0xD800) << 10) + (u - 0xDC00));
+    pending_high = 0;
+  } else if (is_high_surrogate(u)) {
+    pending_high = u;
+  } else if (is_low_surrogate(u)) {
+    return false;
+  } else {
+    append_utf8(out, u);
+  }
+  return true;
+}
+
 // The number of bytes the UTF-8 sequence led by `lead` takes; 1 for a byte
 // that cannot lead one (the check of the whole sequence refuses it).
 size_t utf8_sequence_length(unsigned char lead) {
@@ -142,18 +159,7 @@ bool StreamDecoder::add_gb18030(std::string_view bytes, bool last, std::string& 
     ucnv_toUnicode(converter_->handle.get(), &target, buffer + 4096, &source, piece_end, nullptr,
                    flush, &status);
     for (UChar* p = buffer; p < target; ++p) {
-      const char32_t u = *p;
-      if (pending_high_ != 0) {
-        if (!is_low_surrogate(u)) return false;
-        append_utf8(out, 0x10000 + ((pending_high_ - 0xD800) << 10) + (u - 0xDC00));
-        pending_high_ = 0;
-      } else if (is_high_surrogate(u)) {
-        pending_high_ = u;
-      } else if (is_low_surrogate(u)) {
-        return false;
-      } else {
-        append_utf8(out, u);
-      }
+      if (!append_utf16_unit(*p, pending_high_, out)) return false;
     }
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(status)) return false;
@@ -189,17 +195,7 @@ bool StreamDecoder::add_utf16(std::string_view bytes, bool last, std::string& ou
   for (size_t k = 0; k < units; ++k) {
     const char32_t u =
         big_endian_ ? (p[2 * k] << 8) | p[2 * k + 1] : (p[2 * k + 1] << 8) | p[2 * k];
-    if (pending_high_ != 0) {
-      if (!is_low_surrogate(u)) return false;
-      append_utf8(out, 0x10000 + ((pending_high_ - 0xD800) << 10) + (u - 0xDC00));
-      pending_high_ = 0;
-    } else if (is_high_surrogate(u)) {
-      pending_high_ = u;
-    } else if (is_low_surrogate(u)) {
-      return false;
-    } else {
-      append_utf8(out, u);
-    }
+    if (!append_utf16_unit(u, pending_high_, out)) return false;
   }
   carried_ = bytes.substr(2 * units);
   return !last || pending_high_ == 0;

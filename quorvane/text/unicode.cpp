@@ -382,6 +382,24 @@ void nfkc_casefold_pieces(std::string_view s, const std::function<void(std::stri
   }
 }
 
+size_t back_code_points(std::string_view s, size_t offset, size_t n) {
+  for (; n > 0 && offset > 0; --n) {
+    do {
+      --offset;
+    } while (offset > 0 && is_continuation_byte(s[offset]));
+  }
+  return offset;
+}
+
+size_t forward_code_points(std::string_view s, size_t offset, size_t n) {
+  for (; n > 0 && offset < s.size(); --n) {
+    do {
+      ++offset;
+    } while (offset < s.size() && is_continuation_byte(s[offset]));
+  }
+  return offset;
+}
+
 NfkcCasefoldStream::NfkcCasefoldStream(std::function<void(std::string_view)> sink)
     : sink_(std::move(sink)) {}
 

@@ -33,6 +33,12 @@ size_t length(std::string_view s);
 // Byte offset of code point `index` (or s.size() when past the end).
 size_t byte_offset(std::string_view s, size_t index);
 
+// The byte offset `n` code points before byte `offset` of valid UTF-8 `s`
+// (or 0), and `n` code points after it (or s.size()); `offset` lies between
+// code points.
+size_t back_code_points(std::string_view s, size_t offset, size_t n);
+size_t forward_code_points(std::string_view s, size_t offset, size_t n);
+
 // True for the white-space set: U+0009–U+000D, U+001C–U+001F, U+0020, U+0085,
 // U+00A0, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 bool is_space(char32_t c);
