@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,39 @@
 #include "tools/json_writer.h"
 
 namespace {
+
+// Writes the scan's progress lines to stderr, every line, but in a few
+// writes: the first line of a phase is written at once, the next ones are
+// gathered for up to kFlushInterval, and the end of the scan writes what is
+// left. One write per file would cost a rescan more than its reading.
+class ProgressLines {
+ public:
+  ~ProgressLines() { flush(); }
+
+  void add(const std::string& phase, int64_t current, int64_t total) {
+    const bool new_phase = phase != phase_;
+    phase_ = phase;
+    pending_ += phase;
+    pending_ += ' ';
+    pending_ += std::to_string(current);
+    pending_ += '/';
+    pending_ += std::to_string(total);
+    pending_ += '\n';
+    if (new_phase || std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) flush();
+  }
+
+  void flush() {
+    if (!pending_.empty()) std::cerr.write(pending_.data(), std::streamsize(pending_.size()));
+    pending_.clear();
+    last_flush_ = std::chrono::steady_clock::now();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kFlushInterval{50};
+  std::string phase_;
+  std::string pending_;
+  std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
+};
 
 int usage() {
   std::cerr << "用法：quorvane_dump 文件夹 [--now ISO-8601] [--out 输出文件夹 | --output-beside] "
@@ -76,19 +110,24 @@ int main(int argc, char** argv) {
   scanner::ScanOptions options;
   options.now = now;
   options.use_cache = use_cache;
-  options.progress_callback = [](const std::string& phase, int64_t current, int64_t total) {
-    std::cerr << phase << " " << current << "/" << total << "\n";
+  auto progress = std::make_shared<ProgressLines>();
+  options.progress_callback = [progress](const std::string& phase, int64_t current, int64_t total) {
+    progress->add(phase, current, total);
   };
   scanner::ScanResult result;
   try {
     result = scanner::scan_folder(platform::utf8_to_path(folder), options);
+    progress->flush();
   } catch (const FileNotFoundError& error) {
+    progress->flush();
     std::cerr << error.what() << "\n";
     return 2;
   } catch (const NotADirectoryError& error) {
+    progress->flush();
     std::cerr << error.what() << "\n";
     return 2;
   } catch (const std::exception& error) {
+    progress->flush();
     std::cerr << "体检过程中遇到问题：\n" << error.what() << "\n";
     return 1;
   }

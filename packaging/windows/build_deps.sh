@@ -10,11 +10,17 @@
 #
 # The result is a prefix outside the clone:
 #   ${QUORVANE_WINDOWS_CACHE:-$HOME/.cache/quorvane-windows}/<SCRIPT_VERSION>/prefix
-# with one stamp per library, so a rerun skips what is already built. Change
-# SCRIPT_VERSION whenever a pin or a build recipe changes.
+# with one stamp per library holding the key of the recipe it was built by
+# (its pin, its build function, the shared steps and its own input files), so
+# a rerun skips what is built and rebuilds what a changed recipe made stale.
+# Change SCRIPT_VERSION only for a change no recipe key sees (the compilers,
+# the prefix layout).
 #
-# Usage: build_deps.sh [--print-prefix] [LIBRARY...]
+# Usage: build_deps.sh [--print-prefix | --check] [LIBRARY...]
 #   --print-prefix  print the prefix and exit
+#   --check         exit 0 if every required library is built by its current
+#                   recipe, else name the missing ones and exit 1 (installs
+#                   nothing, needs no network)
 #   LIBRARY...      build only these (and nothing they need that is missing)
 # Runs as root or through sudo: it installs Debian packages and adds its own
 # deb-src entry.
@@ -39,6 +45,11 @@ TOOLCHAIN=$here/toolchain-mingw64.cmake
 if [[ "${1:-}" == "--print-prefix" ]]; then
   echo "$PREFIX"
   exit 0
+fi
+check_only=false
+if [[ "${1:-}" == "--check" ]]; then
+  check_only=true
+  shift
 fi
 
 # library  source-package  version  sha256-of-dsc  sha256-of-upstream-tarball
@@ -437,8 +448,51 @@ build_googletest() {
     -Dgtest_disable_pthreads=OFF
 }
 
+# Files a recipe reads besides its source package.
+recipe_inputs() {
+  case $1 in
+  iconv) echo "$here/iconv/iconv.c" "$here/iconv/iconv.h" ;;
+  esac
+}
+
+# The key of LIBRARY's current recipe: a change to its pin, its build
+# function, a shared step or an input file changes it.
+recipe_key() {
+  local lib=$1 input
+  {
+    awk -v lib="$lib" '$1 == lib' <<<"$SOURCES"
+    declare -f "build_$lib" fetch unpack unpack_upstream cmake_library add_cflags \
+      merge_private_libs icu_plain_names
+    for input in $(recipe_inputs "$lib"); do
+      cat "$input"
+    done
+  } | sha256sum | cut -c1-16
+}
+
+is_built() {
+  [[ -f "$STAMPS/$1" ]] && [[ "$(head -n 1 "$STAMPS/$1")" == "$(recipe_key "$1")" ]]
+}
+
+# Names the required libraries not built by their current recipe; status 1
+# if there is any.
+check_built() {
+  local lib missing=()
+  for lib in $(awk 'NF { print $1 }' <<<"$SOURCES"); do
+    [[ "$OPTIONAL_LIBRARIES" == *" $lib "* ]] && continue
+    is_built "$lib" || missing+=("$lib")
+  done
+  if ((${#missing[@]} > 0)); then
+    echo "${missing[*]}"
+    return 1
+  fi
+}
+
 main() {
   local wanted=("$@") lib start seconds status
+  if "$check_only"; then
+    check_built
+    return
+  fi
   if ((${#wanted[@]} == 0)); then
     mapfile -t wanted < <(awk 'NF { print $1 }' <<<"$SOURCES")
   fi
@@ -449,7 +503,7 @@ main() {
   export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH=
   for lib in "${wanted[@]}"; do
     [[ -n "$(field "$lib" 1)" ]] || die "未知的库：$lib"
-    if [[ -f "$STAMPS/$lib" ]]; then
+    if is_built "$lib"; then
       log "$lib 已构建，跳过"
       continue
     fi
@@ -473,7 +527,7 @@ main() {
     fi
     seconds=$(($(date +%s) - start))
     echo "$lib $seconds" >>"$CACHE/build_times.txt"
-    date -u +%FT%TZ >"$STAMPS/$lib"
+    printf '%s\n%s\n' "$(recipe_key "$lib")" "$(date -u +%FT%TZ)" >"$STAMPS/$lib"
     log "$lib 完成，用时 ${seconds} 秒"
   done
 }

@@ -4,8 +4,10 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "quorvane/analyzers/document_checks.h"
+#include "quorvane/platform/parallel_for.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/text/unicode.h"
 
@@ -26,21 +28,35 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
     std::vector<size_t> members;
     bool explicit_marker = false;
   };
+  // Each file's family key depends on its path alone, and making it
+  // (normalising, matching the markers) is most of the work: the keys are
+  // made on all cores, then the families gathered in order.
+  struct Keyed {
+    std::string folder;  // case-folded; empty when the title is too short
+    VersionTitleKey title;
+  };
+  std::vector<Keyed> keyed(items.size());
+  platform::parallel_for(items.size(), [&](size_t i) {
+    const std::filesystem::path path(items[i].path);
+    VersionTitleKey title = version_title_key(path);
+    if (text::length(title.key) < kMinVersionKeyLength) return;
+    keyed[i].folder = text::casefold(platform::path_to_utf8(path.parent_path()));
+    keyed[i].title = std::move(title);
+  });
   // (case-folded folder, key) -> family, in order of first occurrence.
   std::map<std::pair<std::string, std::string>, size_t> family_of;
   std::vector<Family> families;
   for (size_t i = 0; i < items.size(); ++i) {
-    const std::filesystem::path path(items[i].path);
-    VersionTitleKey title = version_title_key(path);
-    if (text::length(title.key) < kMinVersionKeyLength) continue;
-    std::string folder = text::casefold(platform::path_to_utf8(path.parent_path()));
+    Keyed& k = keyed[i];
+    if (k.title.key.empty()) continue;
     const auto [it, inserted] =
-        family_of.try_emplace({std::move(folder), std::move(title.key)}, families.size());
+        family_of.try_emplace({std::move(k.folder), std::move(k.title.key)}, families.size());
     if (inserted) families.emplace_back();
     Family& family = families[it->second];
     family.members.push_back(i);
-    family.explicit_marker = family.explicit_marker || title.explicit_marker;
+    family.explicit_marker = family.explicit_marker || k.title.explicit_marker;
   }
+  keyed = {};
 
   Groups groups;
   for (const Family& family : families) {

@@ -23,6 +23,12 @@ constexpr int kSchemaVersion = 1;
 // rewrites it: a day, so a rescan of an unchanged folder writes almost
 // nothing, while pruning after months stays exact to the day.
 constexpr int64_t kSeenResolutionSeconds = 24 * 3600;
+// Finds share one read transaction, ended after this many finds, after
+// kReadSpan, or before a write: a transaction of its own per find costs each
+// find a round of locking the log's shared index, more than the find itself.
+// Kept short, so that it holds back the log's checkpoints only briefly.
+constexpr size_t kFindsPerRead = 256;
+constexpr std::chrono::milliseconds kReadSpan{200};
 
 constexpr char kCreateTables[] =
     "CREATE TABLE IF NOT EXISTS readings ("
@@ -267,6 +273,7 @@ ScanCache::~ScanCache() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     flush_locked();
+    end_read_locked();
   }
   sqlite3_finalize(find_);
   sqlite3_close_v2(db_);
@@ -281,6 +288,16 @@ std::optional<Stored> ScanCache::find(std::string_view path) {
     find_ = nullptr;
     return std::nullopt;
   }
+  const auto now = std::chrono::steady_clock::now();
+  if (reading_ && (finds_in_read_ >= kFindsPerRead || now - read_began_ >= kReadSpan)) {
+    end_read_locked();
+  }
+  if (!reading_ && exec(db_, "BEGIN") == SQLITE_OK) {
+    reading_ = true;
+    finds_in_read_ = 0;
+    read_began_ = now;
+  }
+  ++finds_in_read_;
   sqlite3_stmt* row = find_;
   std::optional<Stored> found;
   if (sqlite3_bind_blob64(row, 1, path.data(), path.size(), SQLITE_STATIC) == SQLITE_OK &&
@@ -300,7 +317,6 @@ std::optional<Stored> ScanCache::find(std::string_view path) {
     stored.reading = column_bytes(row, 9);
     stored.seen = sqlite3_column_int64(row, 10);
   }
-  // Resetting ends the read, so it holds back no checkpoint.
   sqlite3_reset(row);
   sqlite3_clear_bindings(row);
   return found;
@@ -320,6 +336,13 @@ void ScanCache::put(FileKey key, std::string reading) {
 void ScanCache::flush() {
   std::lock_guard<std::mutex> lock(mutex_);
   flush_locked();
+  end_read_locked();
+}
+
+void ScanCache::end_read_locked() {
+  if (!reading_) return;
+  exec(db_, "COMMIT");
+  reading_ = false;
 }
 
 void ScanCache::queue_locked(Pending pending) {
@@ -337,6 +360,7 @@ void ScanCache::flush_locked() {
     queue_.clear();
     return;
   }
+  end_read_locked();
   int rc = exec(db_, "BEGIN IMMEDIATE");
   if (rc == SQLITE_OK) {
     Statement put(db_, kPut);

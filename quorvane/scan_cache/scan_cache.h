@@ -87,7 +87,8 @@ class ScanCache {
   // it is written with its batch.
   void put(FileKey key, std::string reading);
 
-  // Writes what is queued in one transaction.
+  // Writes what is queued in one transaction, and ends the read the last
+  // finds shared.
   void flush();
 
  private:
@@ -99,6 +100,7 @@ class ScanCache {
 
   ScanCache(sqlite3* db, int64_t now_seconds, const CacheLimits& limits);
   void flush_locked();
+  void end_read_locked();
   void queue_locked(Pending pending);
 
   std::mutex mutex_;
@@ -109,6 +111,10 @@ class ScanCache {
   std::vector<Pending> queue_;
   std::chrono::steady_clock::time_point last_flush_;
   bool writable_ = true;  // false once a write failed: the scan goes on without
+  // The read transaction the last finds shared, if one is open.
+  bool reading_ = false;
+  size_t finds_in_read_ = 0;
+  std::chrono::steady_clock::time_point read_began_;
 };
 
 }  // namespace quorvane::scan_cache

@@ -18,11 +18,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Stage { kWaiting, kFetching, kFetched, kProcessing, kDone };
+// kClaimed: taken by a fetching thread as part of its run of files, not yet
+// started.
+enum class Stage { kWaiting, kClaimed, kFetching, kFetched, kProcessing, kDone };
 
 struct Slot {
   size_t index = SIZE_MAX;
   Stage stage = Stage::kWaiting;
+  size_t run_end = 0;  // the end of the run of files its fetching thread claimed
   ScannedFile file;
   std::exception_ptr failure;
   Clock::time_point fetch_started;
@@ -59,8 +62,11 @@ struct ReadPipeline::State {
   std::condition_variable exited;      // a thread the destructor waits for ended
   std::vector<Slot> slots;
   size_t next_fetch = 0;  // next index a fetching thread claims
-  size_t consumed = 0;    // next index the consumer takes
-  uint64_t held = 0;      // bytes held by fetched, unprocessed files
+  // Claimed files whose thread was given up on before it started them,
+  // lowest first: they are claimed again ahead of next_fetch.
+  std::deque<size_t> requeued;
+  size_t consumed = 0;  // next index the consumer takes
+  uint64_t held = 0;    // bytes held by fetched, unprocessed files
   bool stopping = false;
   size_t fetchers = 0;    // fetching threads, not counting those left behind
   size_t processors = 0;  // processing threads
@@ -68,7 +74,7 @@ struct ReadPipeline::State {
   // change wakes a thread only when one waits for it, since on a fast disk
   // needless wake-ups cost more than the reading.
   size_t idle_fetchers = 0;
-  size_t fetching = 0;  // fetches under way
+  size_t fetching = 0;  // threads fetching a run of files
   // A moving average of how long fetches take, in microseconds. Storage
   // that answers in well under a millisecond (a local disk) gains nothing
   // from many fetches at once and pays for them in thread switches, so
@@ -76,24 +82,44 @@ struct ReadPipeline::State {
   int64_t fetch_micros = 10000;
   size_t idle_processors = 0;
   size_t consumer_waits_for = SIZE_MAX;
+  // Whether the waiting consumer looks again by itself within its progress
+  // interval: then a thread fetching a run of files wakes it only when the
+  // run ends, not for each file, since on a fast disk each wake-up costs
+  // more than the file.
+  bool consumer_polls = false;
   size_t finished = 0;  // files processed or given up on, in any order
   // Fetches given up on, by index: what their thread calls when it returns.
   std::unordered_map<size_t, std::function<void()>> left_behind;
 
   Slot& slot(size_t index) { return slots[index % slots.size()]; }
 
+  // Whether every file has been claimed.
+  bool all_claimed() const { return next_fetch >= count && requeued.empty(); }
+
   // True when one more file may be fetched: it lies within the window and
   // the held bytes leave room.
   bool may_fetch() const {
-    return next_fetch < consumed + slots.size() && held < shape.byte_budget && fetching < depth();
+    return (!requeued.empty() || next_fetch < consumed + slots.size()) &&
+           held < shape.byte_budget && fetching < depth();
   }
+
+  static constexpr int64_t kFastMicros = 1000;
 
   // How many fetches may be under way, by how fast the storage answers.
   size_t depth() const {
-    constexpr int64_t kFastMicros = 1000;
-    constexpr size_t kFastDepth = 4;
+    constexpr size_t kFastDepth = 2;
     return fetch_micros < kFastMicros ? std::min(kFastDepth, shape.fetch_threads)
                                       : std::max<size_t>(1, shape.fetch_threads);
+  }
+
+  // How many files a fetching thread claims at once. On storage that
+  // answers fast each file costs less than handing it between threads, so
+  // a thread takes a run of them and goes from one to the next without
+  // waiting; on slower storage each file is a fetch of its own, so that
+  // every thread waits on the storage for one file at a time.
+  size_t run_length() const {
+    constexpr size_t kFastRun = 16;
+    return fetch_micros < kFastMicros ? kFastRun : 1;
   }
 
   // Wakes a fetching thread when one waits and there is work for it: room
@@ -103,8 +129,8 @@ struct ReadPipeline::State {
   void wake_fetcher() {
     constexpr size_t kWakeBatch = 16;
     const size_t room = consumed + slots.size() - next_fetch;
-    if (idle_fetchers > 0 && next_fetch < count && may_fetch() &&
-        room >= std::min(kWakeBatch, slots.size())) {
+    if (idle_fetchers > 0 && !all_claimed() && may_fetch() &&
+        (!requeued.empty() || room >= std::min(kWakeBatch, slots.size()))) {
       fetch_room.notify_one();
     }
   }
@@ -126,10 +152,42 @@ struct ReadPipeline::State {
     return SIZE_MAX;
   }
 
+  // Claims the next run of files for one fetching thread: a file handed
+  // back by a thread that was given up on, or the next run_length() files
+  // within the window. Returns [first, end).
+  std::pair<size_t, size_t> claim_run() {
+    size_t first = 0;
+    size_t end = 0;
+    if (!requeued.empty()) {
+      first = requeued.front();
+      requeued.pop_front();
+      end = first + 1;
+    } else {
+      first = next_fetch;
+      end = std::min({count, consumed + slots.size(), first + run_length()});
+      next_fetch = end;
+    }
+    for (size_t i = first; i < end; ++i) {
+      Slot& s = slot(i);
+      s.index = i;
+      s.stage = Stage::kClaimed;
+      s.run_end = end;
+    }
+    return {first, end};
+  }
+
+  // Whether the consumer is to be woken for file `index`, which a thread
+  // just started or finished: not while more files of its run follow and
+  // the consumer looks again by itself.
+  bool wake_consumer_for(size_t index, bool more_in_run) const {
+    return index == consumer_waits_for && !(more_in_run && consumer_polls);
+  }
+
   // Fetches file `index` outside the lock; `lock` is held on entry and on
-  // return. False when the fetch was given up on while it ran.
+  // return. `more_in_run`: the calling thread fetches more files of its run
+  // after this one. False when the fetch was given up on while it ran.
   static bool fetch_slot(const std::shared_ptr<State>& self, std::unique_lock<std::mutex>& lock,
-                         size_t index) {
+                         size_t index, bool more_in_run = false) {
     Slot& s = self->slot(index);
     s.index = index;
     s.stage = Stage::kFetching;
@@ -137,9 +195,8 @@ struct ReadPipeline::State {
     s.failure = nullptr;
     s.reserved = 0;
     s.fetch_started = Clock::now();
-    ++self->fetching;
     // The consumer waiting for this file learns when its time began.
-    if (index == self->consumer_waits_for) self->done.notify_one();
+    if (self->wake_consumer_for(index, true)) self->done.notify_one();
     lock.unlock();
     ScannedFile file;
     std::exception_ptr failure;
@@ -156,7 +213,6 @@ struct ReadPipeline::State {
       self->left_behind.erase(left);
       return false;
     }
-    --self->fetching;
     const auto took =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.fetch_started);
     self->fetch_micros += (took.count() - self->fetch_micros) / 8;
@@ -171,7 +227,7 @@ struct ReadPipeline::State {
       s.file.content.reset();
       s.stage = Stage::kDone;
       ++self->finished;
-      if (index == self->consumer_waits_for) self->done.notify_one();
+      if (self->wake_consumer_for(index, more_in_run)) self->done.notify_one();
       return true;
     }
     s.stage = Stage::kFetched;
@@ -239,9 +295,17 @@ struct ReadPipeline::State {
 
   // Gives up on the fetch of `index`, which has run past its time: the
   // file is done as timed out and its thread is left behind, no longer
-  // counted, and replaced while the storage may still answer.
+  // counted, and replaced while the storage may still answer. The files of
+  // its run it had not started are handed to the other threads.
   static void give_up(const std::shared_ptr<State>& self, size_t index) {
     Slot& s = self->slot(index);
+    for (size_t i = index + 1; i < s.run_end; ++i) {
+      Slot& later = self->slot(i);
+      if (later.index == i && later.stage == Stage::kClaimed) {
+        later.stage = Stage::kWaiting;
+        self->requeued.push_back(i);
+      }
+    }
     s.stage = Stage::kDone;
     ++self->finished;
     s.file = ScannedFile{};
@@ -274,18 +338,24 @@ struct ReadPipeline::State {
       // bytes leave room; the files already held are ahead of it, so
       // processing them makes room.
       ++self->idle_fetchers;
-      self->fetch_room.wait(lock, [&] {
-        return self->stopping || self->next_fetch >= self->count || self->may_fetch();
-      });
+      self->fetch_room.wait(
+          lock, [&] { return self->stopping || self->all_claimed() || self->may_fetch(); });
       --self->idle_fetchers;
-      if (self->stopping || self->next_fetch >= self->count) break;
-      const size_t index = self->next_fetch++;
+      if (self->stopping || self->all_claimed()) break;
+      const auto [first, end] = self->claim_run();
+      ++self->fetching;
       // Wakes one more fetching thread while there is room, so that the
       // depth builds up one thread at a time instead of every change
       // waking all.
       self->wake_fetcher();
-      // A thread left behind is no longer counted; it ends here.
-      if (!fetch_slot(self, lock, index)) return;
+      for (size_t index = first; index < end && !self->stopping; ++index) {
+        // A thread left behind is no longer counted; it ends here.
+        if (!fetch_slot(self, lock, index, index + 1 < end)) return;
+      }
+      --self->fetching;
+      if (self->consumer_waits_for >= first && self->consumer_waits_for < end) {
+        self->done.notify_one();
+      }
     }
     --self->fetchers;
     self->exited.notify_all();
@@ -384,6 +454,12 @@ size_t ReadPipeline::default_process_threads() {
 }
 
 ScannedFile ReadPipeline::take(size_t index, const WhileWaiting& while_waiting) {
+  if (!taken_.empty()) {
+    Taken next = std::move(taken_.front());
+    taken_.pop_front();
+    if (next.failure) std::rethrow_exception(next.failure);
+    return std::move(next.file);
+  }
   State& st = *state_;
   std::unique_lock<std::mutex> lock(st.mutex);
   Slot& s = st.slot(index);
@@ -395,6 +471,7 @@ ScannedFile ReadPipeline::take(size_t index, const WhileWaiting& while_waiting) 
   // files finished meanwhile.
   const auto wait = [&](Clock::time_point deadline) {
     st.consumer_waits_for = index;
+    st.consumer_polls = static_cast<bool>(while_waiting);
     if (while_waiting) {
       st.done.wait_until(lock, std::min(deadline, Clock::now() + kProgressInterval));
     } else if (deadline == Clock::time_point::max()) {
@@ -418,6 +495,13 @@ ScannedFile ReadPipeline::take(size_t index, const WhileWaiting& while_waiting) 
       State::fetch_slot(state_, lock, index);
       continue;
     }
+    if (st.fetchers == 0 && s.index == index && s.stage == Stage::kWaiting) {
+      // Handed back by a thread that was given up on, with none left to
+      // take it.
+      st.requeued.erase(std::find(st.requeued.begin(), st.requeued.end(), index));
+      State::fetch_slot(state_, lock, index);
+      continue;
+    }
     if (st.processors == 0 && s.index == index && s.stage == Stage::kFetched) {
       st.process_slot(lock, index);
       continue;
@@ -438,7 +522,19 @@ ScannedFile ReadPipeline::take(size_t index, const WhileWaiting& while_waiting) 
   s.index = SIZE_MAX;
   s.stage = Stage::kWaiting;
   s.failure = nullptr;
-  st.consumed = index + 1;
+  // The files finished right behind this one are taken with it, so that
+  // the next calls need neither the lock nor a wait.
+  constexpr size_t kTakeAtOnce = 32;
+  size_t next = index + 1;
+  for (; next < st.count && next - index <= kTakeAtOnce; ++next) {
+    Slot& behind = st.slot(next);
+    if (behind.index != next || behind.stage != Stage::kDone) break;
+    taken_.push_back(Taken{std::move(behind.file), behind.failure});
+    behind.index = SIZE_MAX;
+    behind.stage = Stage::kWaiting;
+    behind.failure = nullptr;
+  }
+  st.consumed = next;
   st.wake_fetcher();
   lock.unlock();
   if (failure) std::rethrow_exception(failure);

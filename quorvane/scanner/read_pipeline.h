@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -100,6 +102,13 @@ class ReadPipeline {
   struct State;
   std::shared_ptr<State> state_;
   std::vector<std::thread> processors_;
+  // Files taken from the stages ahead of the consumer's calls, in order:
+  // the next calls of take return them.
+  struct Taken {
+    ScannedFile file;
+    std::exception_ptr failure;
+  };
+  std::deque<Taken> taken_;
 };
 
 }  // namespace quorvane::scanner

@@ -210,22 +210,29 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         const bool read = parse && parsers::reads_content(path);
         // A file that is not read is described by what its listing said,
         // where the listing says it (Windows), without asking again.
+        // A file whose kind is not read gets its reading here, from its
+        // name alone, so that it needs no processing stage.
+        const auto unread = [&](ScannedFile file) {
+          if (parse && file.status) file.reading = read_file_and_summarize(path, nullptr);
+          return file;
+        };
         if (!read) {
           if (std::optional<platform::FileStatus> listed = listing->listed_status(index)) {
             ScannedFile file;
             file.status = listed;
-            return file;
+            return unread(std::move(file));
           }
         }
         const std::shared_ptr<const platform::DirectoryHandle> folder =
             folders->get(path.parent_path());
-        if (read && cache) {
+        if (!read) return unread(fetch_file(path, false, reserve, folder.get()));
+        if (cache) {
           if (std::optional<ScannedFile> cached =
                   cached_file(*cache, path, reading_kind, folder.get())) {
             return std::move(*cached);
           }
         }
-        return fetch_file(path, read, reserve, folder.get());
+        return fetch_file(path, true, reserve, folder.get());
       },
       ReadPipeline::Start([&files, &options, reader_pool = readers.get(), parse](
                               size_t index, ScannedFile& file) -> ReadPipeline::Finish {
@@ -280,7 +287,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         // copy here would double the memory of every record.
         inputs.push_back(analyzers::AnalysisInput{
             native, models::FileRecord::from_status(path, root, *file.status, std::move(fields)),
-            std::move(parsed), reading.summary, file.digest});
+            std::move(parsed), std::move(reading.summary), file.digest});
       } else {
         records.push_back(
             models::FileRecord::from_status(path, root, *file.status, std::move(fields)));
@@ -297,7 +304,6 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
 
   // Every file is read: the stages and the walk's list are done with.
   pipeline.reset();
-  if (cache) cache->flush();
   listing.reset();
   // A share that went away while it was read gave its later files access
   // errors: the scan ends as for a folder that cannot be found.
@@ -305,7 +311,8 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
 
   if (options.parse_content) {
     report(options, "正在查找重复资料和多个版本", total, total);
-    const auto unreadable = digest_colliding_files(inputs, shape, stuck);
+    const auto unreadable = digest_colliding_files(inputs, shape, stuck, cache);
+    if (cache) cache->flush();
     analyzers::AnalysisOptions analysis{options.now};
     analysis.hash_bytes = [&unreadable](const fs::path& path) {
       if (unreadable.count(path.native()) != 0) {

@@ -286,49 +286,59 @@ TEST(ReadPipeline, FetchesAsManyFilesAtOnceAsItHasFetchingThreads) {
 
 // A fetch that never returns costs its file alone: it comes back timed out,
 // the thread waiting in it is left behind and counted, and the others keep
-// coming with the depth kept up.
+// coming with the depth kept up. Fetches this fast are claimed in runs, so
+// the stuck file holds up the files of its run behind it: they go to other
+// threads, whether the consumer is woken for each file or looks again by
+// itself while it waits.
 TEST(ReadPipeline, AFetchThatNeverReturnsIsGivenUpOn) {
-  struct Latch {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-  };
-  auto latch = std::make_shared<Latch>();
-  const auto fetch = [latch](size_t i, const Reserve&) {
-    if (i % 50 == 5) {
-      std::unique_lock<std::mutex> lock(latch->mutex);
-      latch->opened.wait(lock, [&] { return latch->open; });
-    }
-    ScannedFile file;
-    file.status = platform::FileStatus{static_cast<int64_t>(i), 0, 0, 0, false};
-    return file;
-  };
-  platform::StuckCalls stuck;
-  run_with_watchdog(kLimit, [&] {
-    {
-      // Long enough that no fetch that returns is given up on, however
-      // loaded the machine.
-      PipelineShape shape{4, 2, 16, 1 << 20, std::chrono::milliseconds(1000)};
-      ReadPipeline pipeline(
-          200, fetch, [](size_t, ScannedFile&) {}, shape, platform::start_thread, stuck);
-      for (size_t i = 0; i < 200; ++i) {
-        const ScannedFile file = pipeline.take(i);
-        EXPECT_EQ(file.timed_out, i % 50 == 5) << i;
-        if (!file.timed_out) {
-          EXPECT_EQ(file.status->size, static_cast<int64_t>(i)) << i;
-        }
+  for (const bool consumer_polls : {false, true}) {
+    SCOPED_TRACE(consumer_polls ? "consumer polls" : "consumer woken");
+    struct Latch {
+      std::mutex mutex;
+      std::condition_variable opened;
+      bool open = false;
+    };
+    auto latch = std::make_shared<Latch>();
+    const auto fetch = [latch](size_t i, const Reserve&) {
+      if (i % 50 == 5) {
+        std::unique_lock<std::mutex> lock(latch->mutex);
+        latch->opened.wait(lock, [&] { return latch->open; });
       }
-      EXPECT_EQ(stuck.count(), 4u);
-    }
-    // The calls return at last: the threads left behind end and are no
-    // longer counted.
-    {
+      ScannedFile file;
+      file.status = platform::FileStatus{static_cast<int64_t>(i), 0, 0, 0, false};
+      return file;
+    };
+    platform::StuckCalls stuck;
+    run_with_watchdog(kLimit, [&] {
+      {
+        // Long enough that no fetch that returns is given up on, however
+        // loaded the machine.
+        PipelineShape shape{4, 2, 64, 1 << 20, std::chrono::milliseconds(1000)};
+        ReadPipeline pipeline(
+            200, fetch, [](size_t, ScannedFile&) {}, shape, platform::start_thread, stuck);
+        const ReadPipeline::WhileWaiting while_waiting =
+            consumer_polls ? ReadPipeline::WhileWaiting([](size_t) {}) : nullptr;
+        for (size_t i = 0; i < 200; ++i) {
+          const ScannedFile file = pipeline.take(i, while_waiting);
+          EXPECT_EQ(file.timed_out, i % 50 == 5) << i;
+          if (!file.timed_out) {
+            EXPECT_EQ(file.status->size, static_cast<int64_t>(i)) << i;
+          }
+        }
+        EXPECT_EQ(stuck.count(), 4u);
+      }
+      // The calls return at last: the threads left behind end and are no
+      // longer counted.
+      {
+        std::lock_guard<std::mutex> lock(latch->mutex);
+        latch->open = true;
+      }
+      latch->opened.notify_all();
+      while (stuck.count() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::lock_guard<std::mutex> lock(latch->mutex);
-      latch->open = true;
-    }
-    latch->opened.notify_all();
-    while (stuck.count() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  });
+      latch->open = false;
+    });
+  }
 }
 
 TEST(ReadPipeline, FailuresComeBackAtTheirPlace) {

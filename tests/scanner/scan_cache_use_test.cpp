@@ -26,13 +26,15 @@ using testing::TempDir;
 constexpr int64_t kReadFiles = 4;
 
 // A small folder: plain text read in this process, a PDF read in a reader
-// process, and a picture that is only listed.
+// process, and two copies of a picture that is only listed, whose digests
+// the duplicate search needs.
 void make_folder(const TempDir& dir) {
   dir.write("docs/合同.txt", "合同编号 A-001，联系电话 13800138000。\n");
   dir.write("docs/sub/制度.md", "# 管理制度\n\n第一条 总则。\n");
   dir.write("docs/sub/说明.txt", "使用说明，第二版。\n");
   dir.write("docs/报告.pdf", testing::make_pdf({"quarterly report page one"}));
   dir.write("docs/照片.jpg", "not really a picture");
+  dir.write("docs/sub/照片副本.jpg", "not really a picture");
 }
 
 ScanResult scan(const fs::path& folder, const fs::path& cache, bool use_cache) {
@@ -70,6 +72,11 @@ TEST(ScanCacheUse, EachRescanEqualsAFullScanOfTheChangedFolder) {
          rewrite_keeping_time(file, bytes);
        },
        1},
+      {"a listed picture changed, size and modification time restored",
+       [](const fs::path& docs) {
+         rewrite_keeping_time(docs / "sub" / "照片副本.jpg", "NOT really a picture");
+       },
+       0},
       {"renamed", [](const fs::path& docs) { fs::rename(docs / "合同.txt", docs / "合同2.txt"); },
        1},
       {"replaced by another file of the same size and time",
