@@ -82,11 +82,6 @@ struct ReadPipeline::State {
   int64_t fetch_micros = 10000;
   size_t idle_processors = 0;
   size_t consumer_waits_for = SIZE_MAX;
-  // Whether the waiting consumer looks again by itself within its progress
-  // interval: then a thread fetching a run of files wakes it only when the
-  // run ends, not for each file, since on a fast disk each wake-up costs
-  // more than the file.
-  bool consumer_polls = false;
   size_t finished = 0;  // files processed or given up on, in any order
   // Fetches given up on, by index: what their thread calls when it returns.
   std::unordered_map<size_t, std::function<void()>> left_behind;
@@ -104,6 +99,8 @@ struct ReadPipeline::State {
   }
 
   static constexpr int64_t kFastMicros = 1000;
+  // The longest the waiting consumer sleeps before it looks again.
+  static constexpr std::chrono::milliseconds kLookAgain{100};
 
   // How many fetches may be under way, by how fast the storage answers.
   size_t depth() const {
@@ -177,10 +174,12 @@ struct ReadPipeline::State {
   }
 
   // Whether the consumer is to be woken for file `index`, which a thread
-  // just started or finished: not while more files of its run follow and
-  // the consumer looks again by itself.
+  // just started or finished: not while more files of its run follow, since
+  // on a fast disk each wake-up costs more than the file. The waiting
+  // consumer looks again by itself within kLookAgain, so a later file of
+  // the run that does not return holds it up no longer than that.
   bool wake_consumer_for(size_t index, bool more_in_run) const {
-    return index == consumer_waits_for && !(more_in_run && consumer_polls);
+    return index == consumer_waits_for && !more_in_run;
   }
 
   // Fetches file `index` outside the lock; `lock` is held on entry and on
@@ -464,21 +463,12 @@ ScannedFile ReadPipeline::take(size_t index, const WhileWaiting& while_waiting) 
   std::unique_lock<std::mutex> lock(st.mutex);
   Slot& s = st.slot(index);
   const auto timeout = st.shape.fetch_timeout;
-  // How often the waiting consumer hears how many files have finished.
-  constexpr auto kProgressInterval = std::chrono::milliseconds(100);
   size_t told = st.finished;
-  // Waits for a change, at most until `deadline`, and tells the caller of
-  // files finished meanwhile.
+  // Waits for a change, at most until `deadline` or for kLookAgain, and
+  // tells the caller of files finished meanwhile, about as often.
   const auto wait = [&](Clock::time_point deadline) {
     st.consumer_waits_for = index;
-    st.consumer_polls = static_cast<bool>(while_waiting);
-    if (while_waiting) {
-      st.done.wait_until(lock, std::min(deadline, Clock::now() + kProgressInterval));
-    } else if (deadline == Clock::time_point::max()) {
-      st.done.wait(lock);
-    } else {
-      st.done.wait_until(lock, deadline);
-    }
+    st.done.wait_until(lock, std::min(deadline, Clock::now() + State::kLookAgain));
     st.consumer_waits_for = SIZE_MAX;
     if (while_waiting && st.finished != told) {
       told = st.finished;

@@ -288,11 +288,10 @@ TEST(ReadPipeline, FetchesAsManyFilesAtOnceAsItHasFetchingThreads) {
 // the thread waiting in it is left behind and counted, and the others keep
 // coming with the depth kept up. Fetches this fast are claimed in runs, so
 // the stuck file holds up the files of its run behind it: they go to other
-// threads, whether the consumer is woken for each file or looks again by
-// itself while it waits.
+// threads, whether or not the consumer is told of progress while it waits.
 TEST(ReadPipeline, AFetchThatNeverReturnsIsGivenUpOn) {
   for (const bool consumer_polls : {false, true}) {
-    SCOPED_TRACE(consumer_polls ? "consumer polls" : "consumer woken");
+    SCOPED_TRACE(consumer_polls ? "told of progress" : "not told of progress");
     struct Latch {
       std::mutex mutex;
       std::condition_variable opened;
