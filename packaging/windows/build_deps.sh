@@ -377,6 +377,26 @@ build_icu() {
   (cd "$native" && env -u CC -u CXX -u AR -u RANLIB "$src/source/configure" \
     --disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex &&
     make -j"$JOBS")
+  # The data library gets only the items the program uses: NFKC
+  # normalisation, the converter alias table and the GB18030 converter.
+  # Character properties, case mapping, NFC and UTF-16 are built into ICU's
+  # code. The rest of the prebuilt package (about 30 MB of locale, break,
+  # collation and converter data) is removed before the cross build
+  # packages it.
+  local keep="nfkc.nrm cnvalias.icu gb18030.cnv" dat item
+  local icupkg=("env" "LD_LIBRARY_PATH=$native/lib" "$native/bin/icupkg")
+  dat=$(echo "$src"/source/data/in/icudt*l.dat)
+  [[ -f "$dat" ]] || die "ICU: no prebuilt data package in $src/source/data/in"
+  "${icupkg[@]}" -l "$dat" >"$WORK/icu/items.txt"
+  for item in $keep; do
+    grep -qx "$item" "$WORK/icu/items.txt" ||
+      die "ICU: $item is not in $(basename "$dat") ($(head -n 3 "$WORK/icu/items.txt" | tr '\n' ' ')...)"
+  done
+  grep -vxF -f <(printf '%s\n' $keep) "$WORK/icu/items.txt" >"$WORK/icu/remove.txt"
+  "${icupkg[@]}" -r "$WORK/icu/remove.txt" "$dat" "$WORK/icu/kept.dat"
+  mv "$WORK/icu/kept.dat" "$dat"
+  "${icupkg[@]}" -l "$dat" | sort | tr '\n' ' ' | grep -qx "$(printf '%s\n' $keep | sort | tr '\n' ' ')" ||
+    die "ICU: the data package does not hold exactly: $keep"
   (cd "$cross" && "$src/source/configure" --host="$HOST" --with-cross-build="$native" \
     --prefix="$PREFIX" --enable-static --disable-shared --disable-tests --disable-samples \
     --disable-extras --disable-icuio --disable-layoutex --disable-tools \
