@@ -22,7 +22,7 @@ TEST_PACKAGES=(xvfb xauth python3 python3-openpyxl zip unzip poppler-utils qpdf 
 # The Windows build (packaging/windows/build_deps.sh, scripts/build_windows.sh)
 # and its tests under Wine.
 # The Windows outputs are opened in LibreOffice and Chromium as on Linux.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev nsis wine64 wine zip imagemagick
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev curl nsis wine64 wine zip imagemagick
   xvfb xauth xdotool python3 python3-openpyxl fonts-noto-cjk chromium libreoffice-calc-nogui)
 
 want=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")

@@ -59,7 +59,7 @@ SOURCES="
 zlib          zlib          1:1.2.13.dfsg-1          3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1
 sqlite3       sqlite3       3.40.1-2+deb12u2         ee3459ae9d00939741c7708fc1b8ce1bde12d8c3fb1dfa005bbbc8651d884e23 aaa776260ab4dc976db34aa7891819484c8676b5b2783123ebc6301e2ca5d655
 expat         expat         2.5.0-1+deb12u2          6fc87dbd01f49999ed368cfb37c08d35e41348dda2281d60642f3aa14cb77e32 ab00ee05c7067fd10a35c5d2a4922ebba746ddd50ff83b79c828da17bbdf1757
-pcre2         pcre2         10.42-1                  726dafe7a8d07332d4df61edf23f384ddb158b2b263846273d1103b6b9a7c176 c33b418e3b936ee3153de2c61cc638e7e4fe3156022a5c77d0711bcbb9d64f1f
+pcre2         pcre2         10.48                    -                                                                ebcc25aadf2a51fa1fefa9b8bc9e7a79b3dae86870a0f1152a22e42befd46888
 libzip        libzip        1.7.3-1                  2b905c3e6277bb4ae62c4464c5c7bbbd6661715d5b3c0f94523c34df6d1f4d1e a60473ffdb7b4260c08bfa19c2ccea0438edac11193c3afbbb1f17fbcf6c6132
 libxlsxwriter libxlsxwriter 1.1.4-2                  8e53fa5625ec415e16f62411036de83eed6ec93a3499c4e159d5b119dbbc81ba b379eb35fdd9c653ebe72485b9c992f612c7ea66f732784457997d6e782f619b
 freetype      freetype      2.12.1+dfsg-5+deb12u4    eead829b4bc79107e8e79c4da006110dffe264f9d48b3ba02f76cf7e84b64389 7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1
@@ -73,6 +73,26 @@ tkdnd         tkdnd         2.6-1.1                  a89afbfc65e53b2bfa859f7be71
 googletest    -             -                        -                                                                -
 "
 OPTIONAL_LIBRARIES=" tkdnd "
+
+# PCRE2 runs over the text of every document, so it must carry these
+# security fixes (advisories of the PCRE2 project). A source has a fix when
+# its change logs or Debian patches name the advisory. The JIT is built
+# only when the source has the JIT fix.
+PCRE2_FIXES="
+GHSA-q7rw-r7qq-2hx6 serialized character lists exposed uninitialised bytes
+GHSA-2p8c-ff85-vh9x out-of-bounds read with JIT match modes and invalid UTF
+GHSA-q8g2-wprr-34m9 out-of-bounds heap write in pcre2_convert
+GHSA-3r4p-g7gg-ppmf out-of-bounds write in DFA matching with a heap limit
+GHSA-fmgr-6ggq-9859 integer overflows while compiling patterns
+GHSA-9qww-pwc4-77qq out-of-bounds reads scanning back through invalid UTF
+GHSA-r9hj-j2rw-4q3m large JIT stack allocation
+"
+PCRE2_JIT_FIX=GHSA-r9hj-j2rw-4q3m
+# Debian 12's security update of PCRE2, which carries every fix above: used
+# whenever the archive serves its source, checked by apt against the signed
+# index. Until then PCRE2 is built from the upstream release pinned in
+# SOURCES, as the newer Debian suites' source packages carry it.
+PCRE2_SECURITY_VERSION=10.42-1+deb12u2
 
 log() { echo "[build_deps] $*" >&2; }
 die() {
@@ -161,6 +181,26 @@ unpack() {
   dpkg-source -q -x "$dsc" "$dest" >"$LOGS/$lib.unpack.log" 2>&1 ||
     die "$dsc 解包失败（见 $LOGS/$lib.unpack.log）"
   echo "$dest"
+}
+
+# Downloads the upstream tarball of LIBRARY from Debian's pool, where a newer
+# suite's source package holds it, checks it against its pinned checksum
+# and prints its path.
+fetch_pool_upstream() {
+  local lib=$1 pkg version orig_sum dir orig
+  pkg=$(field "$lib" 2)
+  version=$(field "$lib" 3)
+  orig_sum=$(field "$lib" 5)
+  dir=$DOWNLOADS/$lib
+  orig=$dir/${pkg}_${version}.orig.tar.gz
+  mkdir -p "$dir"
+  if [[ ! -f "$orig" ]] || [[ "$(sha256_of "$orig")" != "$orig_sum" ]]; then
+    log "下载源码 ${pkg}_${version}.orig.tar.gz"
+    curl -fsSL -o "$orig" "http://deb.debian.org/debian/pool/main/${pkg:0:1}/$pkg/${pkg}_${version}.orig.tar.gz" ||
+      die "${pkg}_${version}.orig.tar.gz 无法下载"
+  fi
+  [[ "$(sha256_of "$orig")" == "$orig_sum" ]] || die "$orig 的校验和不符"
+  echo "$orig"
 }
 
 # Unpacks only the upstream tarball (checked against its pinned checksum), for
@@ -275,14 +315,67 @@ build_expat() {
   add_cflags expat.pc -DXML_STATIC
 }
 
+# The source of PCRE2 with the most fixes: Debian 12's security update when
+# the archive serves all of it, else the pinned upstream release. Prints the
+# unpacked folder.
+pcre2_source() {
+  local dir=$WORK/pcre2 dsc
+  rm -rf "$dir"
+  mkdir -p "$dir/security"
+  if (cd "$dir/security" &&
+    apt-get source -qq --download-only "pcre2=$PCRE2_SECURITY_VERSION" >"$LOGS/pcre2.fetch.log" 2>&1); then
+    dsc=$(echo "$dir"/security/pcre2_*.dsc)
+    dpkg-source -q -x "$dsc" "$dir/src" >"$LOGS/pcre2.unpack.log" 2>&1 ||
+      die "$dsc 解包失败（见 $LOGS/pcre2.unpack.log）"
+    # The package takes the licence from the source used.
+    rm -rf "$DOWNLOADS/pcre2"
+    mkdir -p "$DOWNLOADS/pcre2"
+    cp "$dir"/security/*.orig.tar.* "$DOWNLOADS/pcre2/"
+    log "PCRE2：使用 Debian 12 的安全更新 $PCRE2_SECURITY_VERSION"
+  else
+    mkdir -p "$dir/src"
+    find "$DOWNLOADS/pcre2" -name '*.orig.tar.*' ! -name "pcre2_$(field pcre2 3).orig.tar.gz" -delete \
+      2>/dev/null || true
+    tar -xf "$(fetch_pool_upstream pcre2)" -C "$dir/src" --strip-components=1
+    log "PCRE2：Debian 12 的安全更新 $PCRE2_SECURITY_VERSION 的源码不可下载，使用上游版本 $(field pcre2 3)"
+  fi
+  echo "$dir/src"
+}
+
+# Names the fixes of PCRE2_FIXES that the source in SRC lacks.
+pcre2_missing_fixes() {
+  local src=$1 id
+  while read -r id _; do
+    [[ -n "$id" ]] || continue
+    grep -rqsF "$id" "$src/ChangeLog" "$src/debian/changelog" "$src/debian/patches" || echo "$id"
+  done <<<"$PCRE2_FIXES"
+}
+
 build_pcre2() {
-  local src
-  src=$(unpack pcre2)
+  local src missing jit=ON id
+  src=$(pcre2_source)
+  missing=$(pcre2_missing_fixes "$src")
+  for id in $missing; do
+    log "PCRE2 缺少安全修复 $id：$(awk -v id="$id" '$1 == id { $1 = ""; print substr($0, 2) }' <<<"$PCRE2_FIXES")"
+  done
+  if grep -qx "$PCRE2_JIT_FIX" <<<"$missing"; then
+    jit=OFF
+    log "PCRE2 缺少 JIT 修复 $PCRE2_JIT_FIX，不启用 JIT（匹配改用解释器，结果相同，速度较慢）"
+  fi
+  [[ -n "$missing" ]] || log "PCRE2 含有全部 $(grep -c . <<<"$PCRE2_FIXES") 项安全修复"
   cmake_library "$src" "$WORK/pcre2/build" \
     -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF \
-    -DPCRE2_SUPPORT_UNICODE=ON -DPCRE2_SUPPORT_JIT=ON -DPCRE2_BUILD_PCRE2GREP=OFF \
+    -DPCRE2_SUPPORT_UNICODE=ON -DPCRE2_SUPPORT_JIT="$jit" -DPCRE2_BUILD_PCRE2GREP=OFF \
     -DPCRE2_BUILD_TESTS=OFF -DBUILD_STATIC_LIBS=ON
   add_cflags libpcre2-8.pc -DPCRE2_STATIC
+  # What the build carries, for the package's notes and for whoever checks.
+  mkdir -p "$PREFIX/share/quorvane"
+  {
+    echo "PCRE2 source: $(basename "$(dirname "$src")") $(grep -m1 -o 'Version 10\.[0-9]*' "$src/ChangeLog")"
+    echo "JIT: $jit"
+    echo "missing fixes: ${missing:-none}" | tr '\n' ' '
+    echo
+  } >"$PREFIX/share/quorvane/pcre2-fixes.txt"
 }
 
 build_libzip() {
@@ -481,8 +574,12 @@ recipe_key() {
   local lib=$1 input
   {
     awk -v lib="$lib" '$1 == lib' <<<"$SOURCES"
-    declare -f "build_$lib" fetch unpack unpack_upstream cmake_library add_cflags \
-      merge_private_libs icu_plain_names
+    declare -f "build_$lib" fetch unpack unpack_upstream fetch_pool_upstream cmake_library \
+      add_cflags merge_private_libs icu_plain_names
+    [[ "$lib" != pcre2 ]] || {
+      echo "$PCRE2_FIXES $PCRE2_JIT_FIX $PCRE2_SECURITY_VERSION"
+      declare -f pcre2_source pcre2_missing_fixes
+    }
     for input in $(recipe_inputs "$lib"); do
       cat "$input"
     done
@@ -550,6 +647,10 @@ main() {
     printf '%s\n%s\n' "$(recipe_key "$lib")" "$(date -u +%FT%TZ)" >"$STAMPS/$lib"
     log "$lib 完成，用时 ${seconds} 秒"
   done
+  # Which security fixes the PCRE2 in the prefix lacks, on every run.
+  if [[ -f "$PREFIX/share/quorvane/pcre2-fixes.txt" ]]; then
+    while read -r line; do log "PCRE2 $line"; done <"$PREFIX/share/quorvane/pcre2-fixes.txt"
+  fi
 }
 
 main "$@"

@@ -4,6 +4,9 @@
 ;
 ; packaging/windows/package.sh runs makensis with:
 ;   VERSION      the program's version, e.g. 1.0.5
+;   PRODUCT      the product's name, as the window shows it
+;   PUBLISHER    its maker, as the report names it
+;   SIZE_KB      the installed size in KiB
 ;   PAYLOAD      the portable folder to install
 ;   FILES_NSH    its generated file list (install and uninstall commands)
 ;   OUTFILE      the installer to write
@@ -15,7 +18,6 @@ ManifestDPIAware true
 
 !include "MUI2.nsh"
 
-!define PRODUCT "Quorvane工具"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane"
 
 Name "${PRODUCT} v${VERSION}"
@@ -40,7 +42,8 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "${PRODUCT} 安装程序"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Quorvane"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "${PUBLISHER}"
 
 !include "${FILES_NSH}"
 
@@ -52,6 +55,8 @@ Section "Install"
   WriteRegStr HKCU "Software\Quorvane" "InstallDir" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\assets\app.ico"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'

@@ -112,7 +112,15 @@ nsh=$out/installer_files.nsh
   done
   echo '!macroend'
 } >"$nsh"
-makensis -INPUTCHARSET UTF8 -V2 -DVERSION="$version" -DPAYLOAD="$folder" -DFILES_NSH="$nsh" \
+# The product's name and its maker, as the window and the report show them,
+# and the installed size in KiB for the list of installed apps.
+header_string() { sed -n "s/.*constexpr const char\* $2 = \"\([^\"]*\)\".*/\1/p" "$root/$1"; }
+product=$(header_string quorvane/gui/window_constants.h APP_TITLE)
+publisher=$(header_string quorvane/contact_assets/branding.h BRAND_NAME)
+[[ -n "$product" && -n "$publisher" ]] || { echo "无法读出产品名称或出品方" >&2; exit 1; }
+size_kb=$(du -sk "$folder" | cut -f1)
+makensis -INPUTCHARSET UTF8 -V2 -DVERSION="$version" -DPRODUCT="$product" -DPUBLISHER="$publisher" \
+  -DSIZE_KB="$size_kb" -DPAYLOAD="$folder" -DFILES_NSH="$nsh" \
   -DOUTFILE="$out/Quorvane-$version-setup.exe" "$here/installer.nsi"
 rm -f "$nsh"
 
