@@ -371,10 +371,16 @@ build_pcre2() {
   # What the build carries, for the package's notes and for whoever checks.
   mkdir -p "$PREFIX/share/quorvane"
   {
-    echo "PCRE2 source: $(basename "$(dirname "$src")") $(grep -m1 -o 'Version 10\.[0-9]*' "$src/ChangeLog")"
-    echo "JIT: $jit"
-    echo "missing fixes: ${missing:-none}" | tr '\n' ' '
-    echo
+    if [[ -f "$src/debian/changelog" ]]; then
+      echo "源码：Debian $(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)"
+    else
+      echo "源码：上游 $(field pcre2 3)"
+    fi
+    echo "JIT：$([[ "$jit" == ON ]] && echo 启用 || echo 不启用)"
+    for id in ${missing:-}; do
+      echo "缺少安全修复 $id（$(awk -v id="$id" '$1 == id { $1 = ""; print substr($0, 2) }' <<<"$PCRE2_FIXES")）"
+    done
+    [[ -n "$missing" ]] || echo "安全修复齐全"
   } >"$PREFIX/share/quorvane/pcre2-fixes.txt"
 }
 
@@ -486,8 +492,10 @@ build_icu() {
       die "ICU: $item is not in $(basename "$dat") ($(head -n 3 "$WORK/icu/items.txt" | tr '\n' ' ')...)"
   done
   grep -vxF -f <(printf '%s\n' $keep) "$WORK/icu/items.txt" >"$WORK/icu/remove.txt"
-  "${icupkg[@]}" -r "$WORK/icu/remove.txt" "$dat" "$WORK/icu/kept.dat"
-  mv "$WORK/icu/kept.dat" "$dat"
+  # icupkg names the items after the output file: it keeps the name.
+  mkdir -p "$WORK/icu/kept"
+  "${icupkg[@]}" -r "$WORK/icu/remove.txt" "$dat" "$WORK/icu/kept/$(basename "$dat")"
+  mv "$WORK/icu/kept/$(basename "$dat")" "$dat"
   "${icupkg[@]}" -l "$dat" | sort | tr '\n' ' ' | grep -qx "$(printf '%s\n' $keep | sort | tr '\n' ' ')" ||
     die "ICU: the data package does not hold exactly: $keep"
   (cd "$cross" && "$src/source/configure" --host="$HOST" --with-cross-build="$native" \
