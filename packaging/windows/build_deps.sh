@@ -582,11 +582,11 @@ recipe_key() {
   local lib=$1 input
   {
     awk -v lib="$lib" '$1 == lib' <<<"$SOURCES"
-    declare -f "build_$lib" fetch unpack unpack_upstream fetch_pool_upstream cmake_library \
-      add_cflags merge_private_libs icu_plain_names
+    declare -f "build_$lib" fetch unpack unpack_upstream cmake_library add_cflags \
+      merge_private_libs icu_plain_names
     [[ "$lib" != pcre2 ]] || {
       echo "$PCRE2_FIXES $PCRE2_JIT_FIX $PCRE2_SECURITY_VERSION"
-      declare -f pcre2_source pcre2_missing_fixes
+      declare -f pcre2_source pcre2_missing_fixes fetch_pool_upstream
     }
     for input in $(recipe_inputs "$lib"); do
       cat "$input"

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "quorvane/contact_assets/branding.h"
 #include "quorvane/gui/asset_path.h"
@@ -83,6 +86,7 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
       reveal_([this] { run_callback([this] { _reveal(); }); }) {
   platform::favour_interactive_thread();
   drag_enabled_ = tcl_try_call(interp_, {"package", "present", "tkdnd"});
+  if (!drag_enabled_) drag_enabled_ = register_native_drop_target();
   font_family_ = ui_font_family(tcl_call_list(interp_, {"font", "families"}));
 
   configure_tk_dialogs(interp_);
@@ -494,15 +498,79 @@ void QuorvaneApp::_take_folder_answer() {
 }
 
 std::string QuorvaneApp::handle_drop(const std::string& data) {
-  if (!choose_button_->enabled()) return kDropAction;
+  handle_dropped_paths(dropped_paths(data));
+  return kDropAction;
+}
+
+void QuorvaneApp::handle_dropped_paths(const std::vector<std::string>& paths) {
+  if (!choose_button_->enabled()) return;
   // The drag source waits for the end of this handler before it finishes
   // the drag (and, for some, releases the pointer), so a warning box shown
   // in here would freeze the other program and could not be clicked. The
   // path is therefore taken when the window is next idle.
-  const std::vector<std::string> paths = dropped_paths(data);
   dropped_folder_ = paths.empty() ? std::nullopt : std::optional<std::string>(paths.front());
   drop_.schedule();
-  return kDropAction;
+}
+
+bool QuorvaneApp::drag_over_button(int x, int y) {
+  const bool over = choose_button_ && choose_button_->enabled() &&
+                    tcl_call(interp_, {"winfo", "containing", x, y}) == kChooseButton;
+  if (over != drag_over_button_) {
+    drag_over_button_ = over;
+    if (over) {
+      handle_drag_enter();
+    } else {
+      handle_drag_leave();
+    }
+  }
+  return over;
+}
+
+bool QuorvaneApp::register_native_drop_target() {
+  // Where the toolkit has no drop support of its own (Windows, whose
+  // package carries no tkdnd), the window takes drops through the system's
+  // drag and drop, with the same handlers and rules as a tkdnd drop on the
+  // folder button. The handlers run inside the system's calls, so nothing
+  // they meet may leave them.
+  if (tcl_call(interp_, {"tk", "windowingsystem"}) != "win32") return false;
+  uintptr_t frame = 0;
+  try {
+    tcl_call(interp_, {"winfo", "id", "."});  // makes the window exist
+    frame =
+        static_cast<uintptr_t>(std::stoull(tcl_call(interp_, {"wm", "frame", "."}), nullptr, 0));
+  } catch (const std::exception&) {
+    return false;
+  }
+  platform::DropHandlers handlers;
+  handlers.over = [this](int x, int y) {
+    try {
+      return drag_over_button(x, y);
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  handlers.leave = [this] {
+    if (!drag_over_button_) return;
+    drag_over_button_ = false;
+    try {
+      handle_drag_leave();
+    } catch (const std::exception&) {
+      // The look stays until the next drag; nothing else depends on it.
+    }
+  };
+  handlers.drop = [this](int x, int y, const std::vector<std::string>& paths) {
+    try {
+      const bool over = drag_over_button(x, y);
+      if (!over) return false;
+      drag_over_button_ = false;
+      handle_dropped_paths(paths);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  native_drop_ = platform::DropTarget::register_window(frame, std::move(handlers));
+  return native_drop_ != nullptr;
 }
 
 void QuorvaneApp::_take_drop() {

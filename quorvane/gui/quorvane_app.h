@@ -34,6 +34,7 @@
 #include "quorvane/gui/scan_messages.h"
 #include "quorvane/gui/tcl_call.h"
 #include "quorvane/gui/tcl_command.h"
+#include "quorvane/platform/drop_target.h"
 
 namespace quorvane::gui {
 
@@ -111,6 +112,8 @@ class QuorvaneApp {
   // selects its first path (or shows the warning box) and ends the drag look
   // once the window is next idle, after the drag source has finished.
   std::string handle_drop(const std::string& data);
+  // As handle_drop, for paths the system's drag and drop handed over.
+  void handle_dropped_paths(const std::vector<std::string>& paths);
   std::string handle_drag_enter();
   std::string handle_drag_leave();
 
@@ -152,6 +155,12 @@ class QuorvaneApp {
   // Makes the folder button (and, for tkdnd 2.6, the window's shell) a
   // target for dropped files.
   void register_drop_targets();
+  // Makes the window a target of the system's own drag and drop where the
+  // toolkit has none; true when it is.
+  bool register_native_drop_target();
+  // Whether a drag at screen point (x, y) is over the enabled folder button;
+  // gives the button its drag look as the drag enters it and leaves it.
+  bool drag_over_button(int x, int y);
   void add_command(const std::string& name, std::function<int(const std::vector<std::string>&)>);
 
   // The scrollable page.
@@ -253,6 +262,8 @@ class QuorvaneApp {
   IdleCall reveal_;
   std::string reveal_target_;  // the widget reveal_ scrolls into view
   std::function<void()> pump_listener_;
+  // Last, so it is revoked first: its handlers use the window.
+  std::unique_ptr<platform::DropTarget> native_drop_;
 };
 
 }  // namespace quorvane::gui
