@@ -569,7 +569,7 @@ bool QuorvaneApp::register_native_drop_target() {
       return false;
     }
   };
-  native_drop_ = platform::DropTarget::register_window(frame, std::move(handlers));
+  native_drop_ = platform::DropTarget::register_window(frame, handlers);
   return native_drop_ != nullptr;
 }
 

@@ -35,7 +35,8 @@ class DropTarget {
   // object goes. Nullptr where the system offers no such target, or when
   // the window cannot be registered. Drags that carry no files are refused
   // without calling the handlers.
-  static std::unique_ptr<DropTarget> register_window(uintptr_t window, DropHandlers handlers);
+  static std::unique_ptr<DropTarget> register_window(uintptr_t window,
+                                                     const DropHandlers& handlers);
 
   virtual ~DropTarget() = default;
 };

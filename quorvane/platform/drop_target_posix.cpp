@@ -3,6 +3,8 @@
 namespace quorvane::platform {
 
 // X11 and macOS windows take drops through the toolkit (tkdnd).
-std::unique_ptr<DropTarget> DropTarget::register_window(uintptr_t, DropHandlers) { return nullptr; }
+std::unique_ptr<DropTarget> DropTarget::register_window(uintptr_t, const DropHandlers&) {
+  return nullptr;
+}
 
 }  // namespace quorvane::platform

@@ -145,14 +145,15 @@ class WindowsDropTarget final : public DropTarget {
 
 }  // namespace
 
-std::unique_ptr<DropTarget> DropTarget::register_window(uintptr_t window, DropHandlers handlers) {
+std::unique_ptr<DropTarget> DropTarget::register_window(uintptr_t window,
+                                                        const DropHandlers& handlers) {
   const auto hwnd = reinterpret_cast<HWND>(window);
   if (hwnd == nullptr || !::IsWindow(hwnd)) return nullptr;
   // OLE drag and drop needs OLE started on this thread, as a single-threaded
   // apartment; a thread already started otherwise cannot take drops.
   const HRESULT started = ::OleInitialize(nullptr);
   if (FAILED(started)) return nullptr;
-  auto* target = new FileDropTarget(std::move(handlers));
+  auto* target = new FileDropTarget(handlers);
   // The registration holds its own reference to the target.
   const HRESULT registered = ::RegisterDragDrop(hwnd, target);
   target->Release();
