@@ -31,7 +31,7 @@ cmake -S . -B build-windows -G Ninja \
 targets=(quorvane quorvane_reader quorvane_dump)
 if [[ "$with_tests" == ON ]]; then
   targets+=(quorvane_reader_testing platform_tests text_tests pattern_tests parsers_tests
-    analyzers_tests scanner_tests write_report_fixture)
+    analyzers_tests scanner_tests write_report_fixture drop_files)
 fi
 cmake --build build-windows -j"$jobs" --target "${targets[@]}"
 # poppler looks for its data in share/poppler beside the program, in the

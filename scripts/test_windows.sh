@@ -8,6 +8,7 @@
 #     (its workbooks also opened in LibreOffice),
 #   - the report of the Windows build in Chromium (the browser test),
 #   - quorvane.exe starting on an Xvfb display: title, size, screenshot,
+#   - a folder dropped on quorvane.exe through the system's drag and drop,
 #   - the installer: a silent per-user install and uninstall.
 # Builds what is missing first (scripts/build_windows.sh --tests).
 #
@@ -78,6 +79,8 @@ check "Windows 版写出的报告在 Chromium 中" env QUORVANE_WINE="$wine" nod
 
 check "quorvane.exe 在 Wine 下启动" bash tests/windows/window_start.sh "$wine" "$package" \
   build-windows/window_idle.png
+check "把文件夹拖到 quorvane.exe 上" bash tests/windows/window_drop.sh "$wine" "$package" \
+  build-windows/drop_files.exe build-windows/window_drop.png
 check "安装程序安装与卸载" bash tests/windows/installer_test.sh "$wine" \
   "dist/Quorvane-$version-setup.exe" "$package"
 
