@@ -303,7 +303,9 @@ TEST(ScanWindow, RunningScanDisablesTheInputsAndShowsItsProgress) {
   EXPECT_EQ(testing::screen_pixel(inside), 0xEEF2F7u);
   held.release();
   ASSERT_TRUE(pump_until([&] { return window.var(QuorvaneApp::kStatusVariable) == "体检完成"; }));
-  EXPECT_FALSE(window.app.scan_running());
+  // The worker posts its end before its thread returns: the window shows the
+  // end first, and the scan counts as running until the thread is done.
+  EXPECT_TRUE(pump_until([&] { return !window.app.scan_running(); }));
   testing::settle(interp);
   EXPECT_EQ(testing::screen_pixel(inside), 0xFFFFFFu);
   // Typed text keeps off the entry's left border.
