@@ -85,8 +85,8 @@ QuorvaneApp::QuorvaneApp(Tcl_Interp* root, Options options)
       drop_([this] { run_callback([this] { _take_drop(); }); }),
       reveal_([this] { run_callback([this] { _reveal(); }); }) {
   platform::favour_interactive_thread();
-  drag_enabled_ = tcl_try_call(interp_, {"package", "present", "tkdnd"});
-  if (!drag_enabled_) drag_enabled_ = register_native_drop_target();
+  tkdnd_ = tcl_try_call(interp_, {"package", "present", "tkdnd"});
+  drag_enabled_ = tkdnd_ || register_native_drop_target();
   font_family_ = ui_font_family(tcl_call_list(interp_, {"font", "families"}));
 
   configure_tk_dialogs(interp_);
@@ -249,7 +249,7 @@ void QuorvaneApp::_build_ui() {
   choose_button_ = std::make_unique<ContrastButton>(interp_, kChooseButton, std::move(choose));
   tcl_call(interp_, {"grid", kChooseButton, "-row", 1, "-column", 0, "-sticky", "ew", "-pady",
                      tcl_list({8, 6})});
-  if (drag_enabled_) register_drop_targets();
+  if (tkdnd_) register_drop_targets();
 
   const std::string path_frame = input + ".path_frame";
   tcl_call(interp_, {"frame", path_frame, "-background", LIGHT_BLUE, "-highlightthickness", 1,

@@ -153,7 +153,7 @@ class QuorvaneApp {
   void _build_ui();
   TclWord font(int size, bool bold) const;
   // Makes the folder button (and, for tkdnd 2.6, the window's shell) a
-  // target for dropped files.
+  // tkdnd target for dropped files.
   void register_drop_targets();
   // Makes the window a target of the system's own drag and drop where the
   // toolkit has none; true when it is.
@@ -216,7 +216,8 @@ class QuorvaneApp {
   // At most this many result openers may wait on the disk at one time.
   static constexpr size_t kMaxOpeners = 4;
   DetachedTasks openers_{kMaxOpeners};
-  bool drag_enabled_ = false;
+  bool tkdnd_ = false;         // tkdnd is loaded: drops come through it
+  bool drag_enabled_ = false;  // drops come through tkdnd or the system's drag and drop
   std::string font_family_;
   std::vector<std::unique_ptr<TclCommand>> commands_;
 

@@ -27,9 +27,14 @@ class TestWindow {
     type.hInstance = ::GetModuleHandleW(nullptr);
     type.lpszClassName = L"QuorvaneDropTargetTest";
     ::RegisterClassW(&type);
-    window_ = ::CreateWindowExW(WS_EX_TOPMOST, type.lpszClassName, L"drop target test",
-                                WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr,
-                                type.hInstance, nullptr);
+    // The first window of a fresh Wine session can be refused while its
+    // desktop starts: asked again for a while.
+    for (int attempt = 0; attempt < 50 && window_ == nullptr; ++attempt) {
+      if (attempt > 0) ::Sleep(100);
+      window_ = ::CreateWindowExW(WS_EX_TOPMOST, type.lpszClassName, L"drop target test",
+                                  WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr,
+                                  type.hInstance, nullptr);
+    }
     ::SetForegroundWindow(window_);
     pump();
   }

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +53,28 @@ TEST(FileIdentity, ByPathInAFolderAndThroughTheOpenFileAlike) {
   EXPECT_NE(other.file_id, by_path.file_id);
 }
 
+// Puts the modification time of `file` back to the one `status` gives, to
+// the file system's full precision. (MinGW's library sets file times only
+// to the second.)
+void put_back_modified_time(const fs::path& file, const FileStatus& status,
+                            fs::file_time_type modified) {
+#ifdef _WIN32
+  (void)modified;
+  constexpr int64_t kEpochDifference = 11644473600;  // 1601-01-01 to 1970-01-01, in seconds
+  const int64_t ticks =
+      (status.modified_seconds + kEpochDifference) * 10000000 + status.modified_nanoseconds / 100;
+  FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+  HANDLE handle = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(::SetFileTime(handle, nullptr, nullptr, &time));
+  ::CloseHandle(handle);
+#else
+  (void)status;
+  fs::last_write_time(file, modified);
+#endif
+}
+
 TEST(FileIdentity, ARewriteWithTheTimePutBackMovesTheChangeTime) {
   TempDir dir;
   const fs::path file = dir.write("a.txt", "first");
@@ -54,7 +83,7 @@ TEST(FileIdentity, ARewriteWithTheTimePutBackMovesTheChangeTime) {
   // Past the coarsest clock a file system stamps times with.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::ofstream(file, std::ios::binary | std::ios::trunc) << "other";
-  fs::last_write_time(file, modified);
+  put_back_modified_time(file, before, modified);
   const FileStatus after = file_status(file);
   EXPECT_EQ(after.size, before.size);
   EXPECT_EQ(after.modified_seconds, before.modified_seconds);

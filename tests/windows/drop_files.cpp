@@ -39,7 +39,7 @@ int main() {
   POINT origin{0, 0};
   ::ClientToScreen(window, &origin);
 
-  constexpr int kStep = 16;
+  constexpr int kStep = 40;
   int refused = 0;
   for (int y = kStep / 2; y < client.bottom; y += kStep) {
     for (int x = kStep / 2; x < client.right; x += kStep) {
