@@ -65,7 +65,7 @@ TEST(ScanCacheUse, EachRescanEqualsAFullScanOfTheChangedFolder) {
       {"nothing changed", [](const fs::path&) {}, 0},
       {"content changed, size and modification time restored",
        [](const fs::path& docs) {
-         const fs::path file = docs / "合同.txt";
+         const fs::path file = docs / u8"合同.txt";
          std::string bytes = testing::read_all(file);
          // Same length: the phone number becomes another one.
          bytes.replace(bytes.find("13800138000"), 11, "xxxxxxxxxxx");
@@ -74,14 +74,14 @@ TEST(ScanCacheUse, EachRescanEqualsAFullScanOfTheChangedFolder) {
        1},
       {"a listed picture changed, size and modification time restored",
        [](const fs::path& docs) {
-         rewrite_keeping_time(docs / "sub" / "照片副本.jpg", "NOT really a picture");
+         rewrite_keeping_time(docs / "sub" / u8"照片副本.jpg", "NOT really a picture");
        },
        0},
-      {"renamed", [](const fs::path& docs) { fs::rename(docs / "合同.txt", docs / "合同2.txt"); },
-       1},
+      {"renamed",
+       [](const fs::path& docs) { fs::rename(docs / u8"合同.txt", docs / u8"合同2.txt"); }, 1},
       {"replaced by another file of the same size and time",
        [](const fs::path& docs) {
-         const fs::path file = docs / "sub" / "制度.md";
+         const fs::path file = docs / "sub" / u8"制度.md";
          std::string bytes = testing::read_all(file);
          const fs::path other = docs / "other.tmp";
          {
@@ -92,16 +92,16 @@ TEST(ScanCacheUse, EachRescanEqualsAFullScanOfTheChangedFolder) {
          fs::rename(other, file);
        },
        1},
-      {"deleted", [](const fs::path& docs) { fs::remove(docs / "sub" / "说明.txt"); }, 0},
+      {"deleted", [](const fs::path& docs) { fs::remove(docs / "sub" / u8"说明.txt"); }, 0},
       {"added",
        [](const fs::path& docs) {
-         std::ofstream(docs / "新增.txt", std::ios::binary) << "新增的资料。\n";
+         std::ofstream(docs / u8"新增.txt", std::ios::binary) << "新增的资料。\n";
        },
        1},
       {"folder moved",
        [](const fs::path& docs) {
-         fs::create_directories(docs / "归档");
-         fs::rename(docs / "sub", docs / "归档" / "sub");
+         fs::create_directories(docs / u8"归档");
+         fs::rename(docs / "sub", docs / u8"归档" / "sub");
        },
        2},
   };

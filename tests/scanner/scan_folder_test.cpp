@@ -196,7 +196,7 @@ TEST(ScanFolder, ProgressCountsFilesFinishedWhileASlowOneIsRead) {
     changed.notify_all();
   };
   options.read = [&](const fs::path& path) {
-    if (path.filename() == fs::path("慢.txt")) {
+    if (path.filename() == fs::path(u8"慢.txt")) {
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait_for(lock, std::chrono::seconds(20), [&] { return counted_while_slow >= 8; });
       slow_done = true;

@@ -347,7 +347,8 @@ TEST(WalkFolder, EqualsTheSerialWalkOnRandomTrees) {
 
 TEST(WalkFolder, ListedStatusOnlyWhereTheListingGivesIt) {
   TempDir dir;
-  const fs::path file = dir.write("子/a.txt", "12345");
+  // The walk names files with the system's separator.
+  const fs::path file = dir.write("子/a.txt", "12345").make_preferred();
   const WalkResult walk = walk_folder(dir.path());
   ASSERT_EQ(walk.files, std::vector<fs::path::string_type>{file.native()});
   const std::optional<platform::FileStatus> listed = walk.listed_status(0);
