@@ -272,8 +272,12 @@ std::unique_ptr<ReadOnlyFile> receive_passed_file(uint64_t value,
   // The value is a handle in this process only if the parent made it so: one
   // that names no handle, or a standard handle (adopting it would close it),
   // is refused.
+  // Windows ignores the two low bits of a handle value, so a value that is
+  // not a multiple of four would name the handle below it: only the exact
+  // value the parent made is taken.
   const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
-  if (value == 0 || static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)) != value ||
+  if (value == 0 || (value & 3) != 0 ||
+      static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)) != value ||
       handle == INVALID_HANDLE_VALUE || handle == ::GetStdHandle(STD_INPUT_HANDLE) ||
       handle == ::GetStdHandle(STD_OUTPUT_HANDLE) || handle == ::GetStdHandle(STD_ERROR_HANDLE)) {
     ::SetLastError(ERROR_INVALID_HANDLE);

@@ -18,6 +18,16 @@ void throw_errno(int err, const std::filesystem::path& path) {
 
 void throw_os_error_message(std::error_code code, const std::string& message) {
   if (!code) throw OSError(message);
+#ifdef _WIN32
+  // A file another program holds open without sharing it, or has locked a
+  // range of, cannot be read for now: to the user, access is refused.
+  constexpr int kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+  constexpr int kLockViolation = 33;     // ERROR_LOCK_VIOLATION
+  if (code.category() == std::system_category() &&
+      (code.value() == kSharingViolation || code.value() == kLockViolation)) {
+    throw PermissionError(message);
+  }
+#endif
   const std::error_condition condition = code.default_error_condition();
   if (condition == std::errc::no_such_file_or_directory) throw FileNotFoundError(message);
   if (condition == std::errc::permission_denied ||

@@ -301,6 +301,9 @@ TEST(ReaderProcess, ReadsTheOpenFileItIsPassed) {
   };
   ReaderPool reader(default_reader_program(), {}, 1);
   for (const auto& change : changes) {
+    // Windows refuses a new file the name of a file deleted while still
+    // open; Wine lets the new file take it and writes into the open one.
+    if (testing::under_wine() && std::string(change.change) == "replaced") continue;
     TempDir dir;
     for (const fs::path& path : mixed_folder(dir)) {
       const FileReading expected = read_and_summarize(path, parsers::parse_document);

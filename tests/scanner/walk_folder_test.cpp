@@ -324,7 +324,14 @@ TEST(WalkFolder, EqualsTheSerialWalkOnRandomTrees) {
   int64_t files = 0;
   int64_t skipped = 0;
   size_t errors = 0;
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+#ifdef _WIN32
+  // Names that differ only in case are one name there, so each tree keeps
+  // fewer files: more trees make up the count.
+  constexpr unsigned kTrees = 24;
+#else
+  constexpr unsigned kTrees = 12;
+#endif
+  for (unsigned seed = 1; seed <= kTrees; ++seed) {
     TempDir dir;
     const RandomTree tree(dir.path(), seed);
     expect_walks_equal_serial(dir.path(), "seed " + std::to_string(seed));
