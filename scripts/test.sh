@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: in a
-# normal build, under AddressSanitizer + UBSan, and under ThreadSanitizer.
+# normal build, under AddressSanitizer + UBSan, and under ThreadSanitizer;
+# then the Windows build and its tests under Wine (scripts/test_windows.sh)
+# when the Windows library cache is complete. A cold cache takes long to
+# build and is built by `bash scripts/build_windows.sh`, never here; without
+# it the Windows checks are skipped and the output says so.
 # Tests that need a display run under an Xvfb server started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,3 +55,10 @@ echo "== ThreadSanitizer 构建 =="
 # nothing on several threads and are left out of this build (CMakeLists.txt).
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp second_deadlock_stack=1"
 run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON
+echo "== Windows 构建与 Wine 测试 =="
+if missing=$(bash packaging/windows/build_deps.sh --check); then
+  bash scripts/test_windows.sh
+else
+  echo "跳过 Windows 构建与 Wine 测试：Windows 库缓存不完整（缺少：$missing）。" \
+    "先运行 bash scripts/build_windows.sh 建好缓存，之后每次测试都会包括 Windows 部分。"
+fi
