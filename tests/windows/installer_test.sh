@@ -23,8 +23,17 @@ if ! diff <(cd "$package" && find . -type f | sort) \
 fi
 link=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Quorvane工具.lnk' | head -n 1)
 [[ -n "$link" ]] || { echo "开始菜单中没有「Quorvane工具」"; exit 1; }
-"$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane' /v DisplayName \
-  >/dev/null 2>&1 || { echo "没有卸载项"; exit 1; }
+# The entry in the list of installed apps: name, version, publisher, size
+# and icon.
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+for value in DisplayName Publisher DisplayIcon UninstallString; do
+  "$wine" reg query "$key" /v "$value" >/dev/null 2>&1 || { echo "卸载项缺少 $value"; exit 1; }
+done
+version=$(basename "$package" | sed -n 's/^Quorvane-\([0-9.]*\)-win64$/\1/p')
+"$wine" reg query "$key" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
+  { echo "卸载项的版本不是 $version"; exit 1; }
+size=$("$wine" reg query "$key" /v EstimatedSize 2>/dev/null | sed -n 's/.*REG_DWORD[[:space:]]*\(0x[0-9a-f]*\).*/\1/p')
+[[ -n "$size" ]] && (( size > 1024 )) || { echo "卸载项的大小不对：$size"; exit 1; }
 
 echo "用户自己的文件" >"$target_unix/notes.txt"
 # The uninstaller copies itself away and returns at once; _? keeps it in place.
@@ -36,5 +45,6 @@ if [[ "$left" != "./notes.txt" ]]; then
   exit 1
 fi
 [[ ! -e "$link" ]] || { echo "卸载后开始菜单项仍在"; exit 1; }
+! "$wine" reg query "$key" >/dev/null 2>&1 || { echo "卸载后卸载项仍在"; exit 1; }
 rm -rf "$target_unix"
 echo "安装与卸载正确"
