@@ -512,17 +512,20 @@ void QuorvaneApp::handle_dropped_paths(const std::vector<std::string>& paths) {
   drop_.schedule();
 }
 
+void QuorvaneApp::set_drag_over_button(bool over) {
+  if (over == drag_over_button_) return;
+  drag_over_button_ = over;
+  if (over) {
+    handle_drag_enter();
+  } else {
+    handle_drag_leave();
+  }
+}
+
 bool QuorvaneApp::drag_over_button(int x, int y) {
   const bool over = choose_button_ && choose_button_->enabled() &&
                     tcl_call(interp_, {"winfo", "containing", x, y}) == kChooseButton;
-  if (over != drag_over_button_) {
-    drag_over_button_ = over;
-    if (over) {
-      handle_drag_enter();
-    } else {
-      handle_drag_leave();
-    }
-  }
+  set_drag_over_button(over);
   return over;
 }
 
@@ -550,10 +553,8 @@ bool QuorvaneApp::register_native_drop_target() {
     }
   };
   handlers.leave = [this] {
-    if (!drag_over_button_) return;
-    drag_over_button_ = false;
     try {
-      handle_drag_leave();
+      set_drag_over_button(false);
     } catch (const std::exception&) {
       // The look stays until the next drag; nothing else depends on it.
     }
@@ -622,21 +623,11 @@ void QuorvaneApp::register_drop_targets() {
   add_command("::quorvane::window_drag", [this, answer](const std::vector<std::string>& args) {
     const bool over = args.size() == 2 &&
                       tcl_call(interp_, {"winfo", "containing", args[0], args[1]}) == kChooseButton;
-    if (over != drag_over_button_) {
-      drag_over_button_ = over;
-      if (over) {
-        handle_drag_enter();
-      } else {
-        handle_drag_leave();
-      }
-    }
+    set_drag_over_button(over);
     return answer(over ? kDropAction : "refuse_drop");
   });
   add_command("::quorvane::window_drag_leave", [this, answer](const std::vector<std::string>&) {
-    if (drag_over_button_) {
-      drag_over_button_ = false;
-      handle_drag_leave();
-    }
+    set_drag_over_button(false);
     return answer(kDropAction);
   });
   add_command("::quorvane::window_drop", [this, answer](const std::vector<std::string>& args) {

@@ -161,6 +161,9 @@ class QuorvaneApp {
   // Whether a drag at screen point (x, y) is over the enabled folder button;
   // gives the button its drag look as the drag enters it and leaves it.
   bool drag_over_button(int x, int y);
+  // Notes whether a drag is over the folder button, and gives the button its
+  // drag look, or takes it away, when that changes.
+  void set_drag_over_button(bool over);
   void add_command(const std::string& name, std::function<int(const std::vector<std::string>&)>);
 
   // The scrollable page.

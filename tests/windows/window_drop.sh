@@ -12,8 +12,6 @@ wine=$1
 package=$2
 drop_files=$3
 screenshot=$4
-version=$(basename "$package" | sed -n 's/^Quorvane-\([0-9.]*\)-win64$/\1/p')
-title="Quorvane工具 v$version"
 # Wine reads the command line's Chinese text in the locale's encoding.
 export LC_ALL=C.UTF-8
 
@@ -24,25 +22,8 @@ rm -rf "$drive_c/users/Public/$folder_name"
 mkdir -p "$drive_c/users/Public/$folder_name"
 printf '制度说明\n' >"$drive_c/users/Public/$folder_name/说明.txt"
 
-"$wine" "$package/quorvane.exe" >/dev/null 2>&1 &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
-
-window=""
-for _ in $(seq 1 120); do
-  window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
-  [[ -n "$window" ]] && break
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "quorvane.exe 已退出，窗口未出现"
-    exit 1
-  fi
-  sleep 0.5
-done
-if [[ -z "$window" ]]; then
-  echo "60 秒内没有标题为「$title」的窗口"
-  exit 1
-fi
-sleep 3
+source "$(dirname "${BASH_SOURCE[0]}")/start_window.sh"
+start_window "$wine" "$package"
 
 timeout 300 "$wine" "$drop_files" "$title" "C:\\users\\Public\\$folder_name"
 # The folder is checked off the window thread, then shown.
