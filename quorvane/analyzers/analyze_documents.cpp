@@ -8,6 +8,7 @@
 #include "quorvane/analyzers/initial_findings.h"
 #include "quorvane/analyzers/version_groups.h"
 #include "quorvane/calendar/iso_time.h"
+#include "quorvane/platform/large_pages.h"
 #include "quorvane/platform/parallel_for.h"
 
 namespace quorvane::analyzers {
@@ -128,7 +129,9 @@ std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInpu
   }
 
   // Each file's own findings depend on that file alone.
-  std::vector<models::FileRecord> records(inputs.size());
+  std::vector<models::FileRecord> records;
+  platform::reserve_with_large_pages(records, inputs.size());
+  records.resize(inputs.size());
   platform::parallel_for(inputs.size(), [&](size_t i) {
     Findings findings = initial_findings(inputs[i], now);
     add_group_findings(findings, marks[i]);

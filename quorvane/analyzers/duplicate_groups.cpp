@@ -1,7 +1,10 @@
 #include "quorvane/analyzers/duplicate_groups.h"
 
 #include <algorithm>
+#include <array>
+#include <compare>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -9,6 +12,7 @@
 #include "quorvane/errors.h"
 #include "quorvane/models/file_record.h"
 #include "quorvane/platform/parallel_for.h"
+#include "quorvane/platform/sha256.h"
 #include "quorvane/text/unicode.h"
 
 namespace quorvane::analyzers {
@@ -38,6 +42,31 @@ class Components {
   std::vector<size_t> parent_;
 };
 
+// One signature of one item: its kind, its digest and the item.
+constexpr unsigned char kBytes = 0;
+constexpr unsigned char kText = 1;
+struct Signature {
+  unsigned char kind;
+  Digest digest;
+  size_t index;
+
+  bool same_as(const Signature& other) const {
+    return kind == other.kind && digest == other.digest;
+  }
+  auto operator<=>(const Signature&) const = default;
+};
+
+// A byte signature `hash_bytes` gave, as a digest: binary_hash's 64
+// hexadecimal digits read back, any other text digested.
+Digest signature_digest(const std::string& signature) {
+  if (signature.size() == 2 * std::tuple_size_v<Digest> && TextHash::valid(signature)) {
+    return TextHash(signature).bytes();
+  }
+  platform::Sha256 sha;
+  sha.update(signature.data(), signature.size());
+  return sha.finish();
+}
+
 bool has_copy_marker(std::string_view file_name) {
   const std::string stem = text::casefold(models::stem_of(file_name));
   return std::any_of(DUPLICATE_COPY_MARKERS.begin(), DUPLICATE_COPY_MARKERS.end(),
@@ -48,45 +77,49 @@ bool has_copy_marker(std::string_view file_name) {
 
 Groups find_duplicate_groups(const std::vector<AnalysisInput>& items,
                              const ByteHasher& hash_bytes) {
-  // Signature -> the first index that had it; a later index with the same
-  // signature joins that index's component.
-  std::unordered_map<std::string, size_t> first_with;
-  Components components(items.size());
-  std::vector<bool> grouped(items.size(), false);
-  auto add = [&](std::string signature, size_t index) {
-    const auto [it, inserted] = first_with.try_emplace(std::move(signature), index);
-    if (!inserted) {
-      components.join(it->second, index);
-      grouped[it->second] = grouped[index] = true;
-    }
-  };
   // Files of equal size are the only ones whose bytes can match, so a file
   // whose size no other file has is never read again.
   std::unordered_map<int64_t, size_t> files_of_size;
+  files_of_size.reserve(items.size());
   for (const AnalysisInput& item : items) {
     if (item.record.size_bytes > 0) ++files_of_size[item.record.size_bytes];
   }
   // Hashing reads the files again; the files are independent.
-  std::vector<std::string> byte_hashes(items.size());
+  std::vector<std::optional<Digest>> byte_digests(items.size());
   platform::parallel_for(items.size(), [&](size_t i) {
     const int64_t size = items[i].record.size_bytes;
     if (size <= 0 || files_of_size.find(size)->second < 2) return;
     if (items[i].byte_digest) {
-      byte_hashes[i] = hex_digits(*items[i].byte_digest);
+      byte_digests[i] = items[i].byte_digest;
       return;
     }
     try {
-      byte_hashes[i] = hash_bytes(items[i].path);
+      byte_digests[i] = signature_digest(hash_bytes(items[i].path));
     } catch (const OSError&) {
       // A file that vanished or cannot be read only loses its byte signature.
     }
   });
+  // Every signature with its item, sorted: items sharing a signature are
+  // then side by side, and each joins the first of them.
+  std::vector<Signature> signatures;
+  signatures.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    const AnalysisInput& item = items[i];
-    if (!byte_hashes[i].empty()) add("binary:" + byte_hashes[i], i);
-    const TextHash& text_hash = item.summary.normalized_text_hash;
-    if (!text_hash.empty() && item.parsed.content_length >= kMinDuplicateContentLength) {
-      add("text:" + text_hash.hex(), i);
+    if (byte_digests[i]) signatures.push_back(Signature{kBytes, *byte_digests[i], i});
+    const TextHash& text_hash = items[i].summary.normalized_text_hash;
+    if (!text_hash.empty() && items[i].parsed.content_length >= kMinDuplicateContentLength) {
+      signatures.push_back(Signature{kText, text_hash.bytes(), i});
+    }
+  }
+  byte_digests = {};
+  std::sort(signatures.begin(), signatures.end());
+  Components components(items.size());
+  std::vector<bool> grouped(items.size(), false);
+  for (size_t first = 0, end = 0; first < signatures.size(); first = end) {
+    end = first + 1;
+    while (end < signatures.size() && signatures[end].same_as(signatures[first])) {
+      components.join(signatures[first].index, signatures[end].index);
+      grouped[signatures[first].index] = grouped[signatures[end].index] = true;
+      ++end;
     }
   }
 

@@ -38,6 +38,8 @@ class TextHash {
   // The 64 lower-case hexadecimal digits, or "" when there is no hash.
   std::string hex() const;
   bool empty() const { return !present_; }
+  // The hash's bytes; all zero when there is no hash.
+  const Digest& bytes() const { return bytes_; }
 
   bool operator==(const TextHash&) const = default;
 
