@@ -453,12 +453,13 @@ size_t ReadPipeline::default_process_threads() {
 }
 
 ScannedFile ReadPipeline::take(size_t index, const WhileWaiting& while_waiting) {
-  if (!taken_.empty()) {
-    Taken next = std::move(taken_.front());
-    taken_.pop_front();
+  if (next_taken_ < taken_.size()) {
+    Taken& next = taken_[next_taken_++];
     if (next.failure) std::rethrow_exception(next.failure);
     return std::move(next.file);
   }
+  taken_.clear();
+  next_taken_ = 0;
   State& st = *state_;
   std::unique_lock<std::mutex> lock(st.mutex);
   Slot& s = st.slot(index);

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -103,12 +102,14 @@ class ReadPipeline {
   std::shared_ptr<State> state_;
   std::vector<std::thread> processors_;
   // Files taken from the stages ahead of the consumer's calls, in order:
-  // the next calls of take return them.
+  // the next calls of take return taken_[next_taken_], ... Its room is
+  // reused from one batch to the next.
   struct Taken {
     ScannedFile file;
     std::exception_ptr failure;
   };
-  std::deque<Taken> taken_;
+  std::vector<Taken> taken_;
+  size_t next_taken_ = 0;
 };
 
 }  // namespace quorvane::scanner

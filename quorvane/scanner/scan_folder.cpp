@@ -12,7 +12,9 @@
 #include "quorvane/parsers/parse_document.h"
 #include "quorvane/planner/plan_knowledge_bases.h"
 #include "quorvane/platform/cache_folder.h"
+#include "quorvane/platform/large_pages.h"
 #include "quorvane/platform/os_error.h"
+#include "quorvane/platform/parallel_for.h"
 #include "quorvane/platform/platform.h"
 #include "quorvane/platform/stuck_calls.h"
 #include "quorvane/scanner/cached_reading.h"
@@ -124,11 +126,10 @@ std::shared_ptr<scan_cache::ScanCache> cache_for(const ScanOptions& options,
 // Sorts by (relative path, file name), both case-folded, comparing code
 // points; records with equal keys keep their order.
 std::vector<models::FileRecord> sorted_records(std::vector<models::FileRecord> records) {
-  std::vector<std::pair<std::string, std::string>> keys;
-  keys.reserve(records.size());
-  for (const models::FileRecord& r : records) {
-    keys.emplace_back(text::casefold(r.relative_path), text::casefold(r.file_name));
-  }
+  std::vector<std::pair<std::string, std::string>> keys(records.size());
+  platform::parallel_for(records.size(), [&](size_t i) {
+    keys[i] = {text::casefold(records[i].relative_path), text::casefold(records[i].file_name)};
+  });
   std::vector<size_t> order(records.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
@@ -182,9 +183,9 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::vector<analyzers::AnalysisInput> inputs;
   // With reading, the analysis makes the records from the inputs.
   if (options.parse_content) {
-    inputs.reserve(walk.files.size());
+    platform::reserve_with_large_pages(inputs, walk.files.size());
   } else {
-    records.reserve(walk.files.size());
+    platform::reserve_with_large_pages(records, walk.files.size());
   }
   // Files are fetched and read on background threads ahead of this loop;
   // records, access errors and progress reports still happen here, in walk
