@@ -2,6 +2,7 @@
 //
 //   bench_scan [FOLDER] [--files N] [--rounds R] [--only in-process|started|ready]
 //   bench_scan [--files N] --generate FOLDER   (only writes the folder)
+//   bench_scan [FOLDER] [--files N] [--rounds R] --rescan
 //
 // Without FOLDER, generates N (default 2,000) mixed files in a temporary
 // folder: plain text and Markdown in several encodings, Word, PDF, other
@@ -14,6 +15,9 @@
 // (as a program's first scan does), the one reported as the scan; and in
 // reader processes started and ready before the scan (as the window
 // program's later scans do).
+//
+// With --rescan it times instead a first scan into an empty scan cache and
+// R rescans of the unchanged folder (see measure_rescan).
 //
 //   bench_scan [--files N] --generate-documents FOLDER
 // writes a folder of mostly Word, PDF, spreadsheet and presentation files.
@@ -285,6 +289,49 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Times a first scan of `folder` into an empty scan cache, as a program's
+// first scan with reader processes it starts, then `rounds` rescans of the
+// unchanged folder, each in a scan of its own. Prints the median rescan,
+// its ratio to the first scan and the peak memory, and fails when a
+// rescan's records differ from the first scan's or a file was read again.
+int measure_rescan(const fs::path& folder, int rounds) {
+  using clock = std::chrono::steady_clock;
+  const fs::path cache =
+      fs::temp_directory_path() / ("quorvane-bench-cache-" + std::to_string(::getpid()));
+  fs::remove_all(cache);
+  quorvane::scanner::ScanOptions options;
+  options.reader_program = QUORVANE_READER_PROGRAM;
+  options.use_cache = true;
+  options.cache_folder = cache;
+  options.now = "2026-01-01T00:00:00+08:00";
+  auto t0 = clock::now();
+  const quorvane::scanner::ScanResult first = quorvane::scanner::scan_folder(folder, options);
+  const double first_s = std::chrono::duration<double>(clock::now() - t0).count();
+  const double first_mib = peak_mib();
+  std::vector<double> times;
+  bool same = true;
+  int64_t read_again = 0;
+  for (int round = 0; round < rounds; ++round) {
+    t0 = clock::now();
+    const quorvane::scanner::ScanResult again = quorvane::scanner::scan_folder(folder, options);
+    times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    same = same && again.records == first.records &&
+           again.knowledge_base_plans == first.knowledge_base_plans;
+    read_again += again.files_read;
+  }
+  fs::remove_all(cache);
+  const double rescan_s = median(times);
+  std::printf("folder: %s, %zu records\n", folder.c_str(), first.records.size());
+  std::printf("first scan: %.3f s (%lld files read), peak %.1f MiB\n", first_s,
+              static_cast<long long>(first.files_read), first_mib);
+  std::printf("rescan: %.3f s (median of %d, min %.3f), %.1fx faster; peak of the run %.1f MiB\n",
+              rescan_s, rounds, *std::min_element(times.begin(), times.end()), first_s / rescan_s,
+              peak_mib());
+  std::printf("rescans equal to the first scan: %s; files read again: %lld\n", same ? "yes" : "NO",
+              static_cast<long long>(read_again));
+  return same && read_again == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,12 +340,15 @@ int main(int argc, char** argv) {
   int rounds = 5;
   // One way only, for profiling it: "in-process", "started" or "ready".
   std::string only;
+  bool rescan = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--files" && i + 1 < argc) {
       count = std::stoi(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--rescan") {
+      rescan = true;
     } else if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::stoi(argv[++i]));
     } else if (arg == "--generate" && i + 1 < argc) {
@@ -319,6 +369,11 @@ int main(int argc, char** argv) {
     generated = true;
   }
   using clock = std::chrono::steady_clock;
+  if (rescan) {
+    const int status = measure_rescan(folder, rounds);
+    if (generated) fs::remove_all(folder);
+    return status;
+  }
 
   const double base_mib = peak_mib();
   auto t0 = clock::now();
