@@ -1,8 +1,9 @@
 #include "quorvane/analyzers/version_groups.h"
 
 #include <filesystem>
-#include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,14 +44,18 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
     keyed[i].folder = text::casefold(platform::path_to_utf8(path.parent_path()));
     keyed[i].title = std::move(title);
   });
-  // (case-folded folder, key) -> family, in order of first occurrence.
-  std::map<std::pair<std::string, std::string>, size_t> family_of;
+  // Case-folded folder and key, joined by a character neither holds ->
+  // family; the families are in order of first occurrence.
+  std::unordered_map<std::string, size_t> family_of;
+  family_of.reserve(items.size());
   std::vector<Family> families;
   for (size_t i = 0; i < items.size(); ++i) {
     Keyed& k = keyed[i];
     if (k.title.key.empty()) continue;
-    const auto [it, inserted] =
-        family_of.try_emplace({std::move(k.folder), std::move(k.title.key)}, families.size());
+    std::string family_key = std::move(k.folder);
+    family_key += '\0';
+    family_key += k.title.key;
+    const auto [it, inserted] = family_of.try_emplace(std::move(family_key), families.size());
     if (inserted) families.emplace_back();
     Family& family = families[it->second];
     family.members.push_back(i);

@@ -114,25 +114,36 @@ std::string theme_anchor_text(const analyzers::AnalysisInput& item,
   return relative_parts.size() > 1 ? relative_parts.front() : "";
 }
 
-CategoryScores source_scores(const analyzers::AnalysisInput& item) {
+FolderScoring folder_scoring(const analyzers::AnalysisInput& item) {
   const std::vector<std::string> parts = split_relative_path(item.record.relative_path);
-  const auto theme = keyword_counts(normalize(theme_anchor_text(item, parts)));
-  const auto folders = keyword_counts(normalize(folder_text(parts)));
-  const auto name = keyword_counts(normalize(models::stem_of(parts.back())));
+  FolderScoring folder;
+  folder.theme_form = normalize(theme_anchor_text(item, parts));
+  folder.theme = keyword_counts(folder.theme_form);
+  folder.folders = keyword_counts(normalize(folder_text(parts)));
+  return folder;
+}
+
+CategoryScores source_scores(const analyzers::AnalysisInput& item, const FolderScoring& folder) {
+  const auto name =
+      keyword_counts(normalize(models::stem_of(last_component(item.record.relative_path))));
   const analyzers::BodyKeywordCounts& body_counts = item.summary.body_keyword_counts;
 
   CategoryScores scores;
   scores.reserve(CATEGORIES.size());
   for (size_t c = 0; c < CATEGORIES.size(); ++c) {
-    const int score = theme[c] * kThemeWeight + folders[c] * kFolderWeight + name[c] * kNameWeight +
-                      std::min(body_counts[c] * kBodyWeight, kBodyScoreCap);
+    const int score = folder.theme[c] * kThemeWeight + folder.folders[c] * kFolderWeight +
+                      name[c] * kNameWeight + std::min(body_counts[c] * kBodyWeight, kBodyScoreCap);
     scores.emplace_back(std::string(CATEGORIES[c].name), score);
   }
   return scores;
 }
 
-std::string choose_category(const analyzers::AnalysisInput& item) {
-  CategoryScores ranked = source_scores(item);
+CategoryScores source_scores(const analyzers::AnalysisInput& item) {
+  return source_scores(item, folder_scoring(item));
+}
+
+std::string choose_category(const analyzers::AnalysisInput& item, const FolderScoring& folder) {
+  CategoryScores ranked = source_scores(item, folder);
   std::ranges::sort(ranked, [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
     return a.first < b.first;  // UTF-8 byte order is code-point order
@@ -143,18 +154,25 @@ std::string choose_category(const analyzers::AnalysisInput& item) {
   return ranked[0].first;
 }
 
-std::string specialize_category(const analyzers::AnalysisInput& item, std::string_view name) {
+std::string choose_category(const analyzers::AnalysisInput& item) {
+  return choose_category(item, folder_scoring(item));
+}
+
+std::string specialize_category(std::string_view name, const FolderScoring& folder) {
   if (name != kSalesCategory) return std::string(name);
-  const std::vector<std::string> parts = split_relative_path(item.record.relative_path);
-  const std::string theme = normalize(theme_anchor_text(item, parts));
   const ScoringTables& t = tables();
-  if (contains_normal_keyword(theme, t.dealer_form)) {
+  if (contains_normal_keyword(folder.theme_form, t.dealer_form)) {
     return std::string(kDealerCategory);
   }
-  if (contains_normal_keyword(theme, t.store_assistant_form)) {
+  if (contains_normal_keyword(folder.theme_form, t.store_assistant_form)) {
     return std::string(kStoreAssistantCategory);
   }
   return std::string(name);
+}
+
+std::string specialize_category(const analyzers::AnalysisInput& item, std::string_view name) {
+  if (name != kSalesCategory) return std::string(name);
+  return specialize_category(name, folder_scoring(item));
 }
 
 }  // namespace quorvane::planner

@@ -50,19 +50,34 @@ std::string theme_anchor_text(const analyzers::AnalysisInput& item,
 // the normal form of the first kBodyScanLength code points of `body`.
 analyzers::BodyKeywordCounts body_keyword_counts(std::string_view body);
 
+// What a file's folders give its scoring: the same for every file of one
+// folder (one relative folder under one root), so a scan works it out once
+// per folder.
+struct FolderScoring {
+  std::string theme_form;                  // normal form of theme_anchor_text
+  analyzers::BodyKeywordCounts theme{};    // keyword counts of theme_form
+  analyzers::BodyKeywordCounts folders{};  // of the relative path's non-generic folders
+};
+
+// The FolderScoring of the folder `item` lies in.
+FolderScoring folder_scoring(const analyzers::AnalysisInput& item);
+
 // The score of every category for one file. The relative path is taken from
 // item.record.relative_path, the body's keyword hits from
-// item.summary.body_keyword_counts.
+// item.summary.body_keyword_counts; `folder` is folder_scoring(item).
+CategoryScores source_scores(const analyzers::AnalysisInput& item, const FolderScoring& folder);
 CategoryScores source_scores(const analyzers::AnalysisInput& item);
 
 // The name of the best-scoring category, or PENDING when the best score is
 // below kMinCategoryScore, or tied with the next one and below
 // kMinTiedCategoryScore. Equal scores rank by name in code-point order.
+std::string choose_category(const analyzers::AnalysisInput& item, const FolderScoring& folder);
 std::string choose_category(const analyzers::AnalysisInput& item);
 
 // The name to use in place of `name`: for the sales category, the dealer
 // category when the theme folder contains "经销商", else the store-assistant
 // category when it contains "销售助手"; every other name unchanged.
+std::string specialize_category(std::string_view name, const FolderScoring& folder);
 std::string specialize_category(const analyzers::AnalysisInput& item, std::string_view name);
 
 }  // namespace quorvane::planner

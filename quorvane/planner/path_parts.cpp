@@ -21,12 +21,17 @@ std::vector<std::string> path_names(const std::filesystem::path& path) {
   return names;
 }
 
-std::vector<std::string> split_relative_path(std::string_view relative_path) {
+namespace {
+
 #ifdef _WIN32
-  constexpr std::string_view kSeparators = "\\/";
+constexpr std::string_view kSeparators = "\\/";
 #else
-  constexpr std::string_view kSeparators = "/";
+constexpr std::string_view kSeparators = "/";
 #endif
+
+}  // namespace
+
+std::vector<std::string> split_relative_path(std::string_view relative_path) {
   std::vector<std::string> parts;
   size_t begin = 0;
   for (;;) {
@@ -36,6 +41,16 @@ std::vector<std::string> split_relative_path(std::string_view relative_path) {
     begin = end + 1;
   }
   return parts;
+}
+
+std::string_view relative_folder(std::string_view relative_path) {
+  const size_t last = relative_path.find_last_of(kSeparators);
+  return last == std::string_view::npos ? std::string_view() : relative_path.substr(0, last);
+}
+
+std::string_view last_component(std::string_view relative_path) {
+  const size_t last = relative_path.find_last_of(kSeparators);
+  return last == std::string_view::npos ? relative_path : relative_path.substr(last + 1);
 }
 
 }  // namespace quorvane::planner

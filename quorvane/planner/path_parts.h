@@ -21,6 +21,13 @@ std::vector<std::string> path_names(const std::filesystem::path& path);
 // name.
 std::vector<std::string> split_relative_path(std::string_view relative_path);
 
+// The folders of `relative_path`: all before its last separator, or "" for
+// a file directly in the root.
+std::string_view relative_folder(std::string_view relative_path);
+
+// The last component of `relative_path`: all after its last separator.
+std::string_view last_component(std::string_view relative_path);
+
 }  // namespace quorvane::planner
 
 #endif  // QUORVANE_PLANNER_PATH_PARTS_H_

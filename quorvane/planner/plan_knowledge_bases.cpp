@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "quorvane/errors.h"
 #include "quorvane/models/vocabulary.h"
 #include "quorvane/planner/category_scoring.h"
 #include "quorvane/planner/knowledge_category.h"
 #include "quorvane/planner/main_issue.h"
+#include "quorvane/planner/path_parts.h"
 #include "quorvane/planner/situation.h"
 #include "quorvane/platform/parallel_for.h"
 
@@ -108,11 +112,29 @@ PlanningResult plan_knowledge_bases(const std::vector<analyzers::AnalysisInput>&
     throw ValueError("文档分析结果与规划输入数量不一致");
   }
 
-  // Each file is scored on its own texts alone.
+  // What the folders give the scoring, once per folder: `folder_of[i]` is
+  // the index in `folders` of the folder of file i.
+  std::vector<size_t> folder_of(inputs.size());
+  std::vector<size_t> first_in_folder;
+  {
+    std::unordered_map<std::string_view, size_t> seen;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      const auto [it, added] =
+          seen.try_emplace(relative_folder(inputs[i].record.relative_path), seen.size());
+      if (added) first_in_folder.push_back(i);
+      folder_of[i] = it->second;
+    }
+  }
+  std::vector<FolderScoring> folders(first_in_folder.size());
+  platform::parallel_for(
+      folders.size(), [&](size_t f) { folders[f] = folder_scoring(inputs[first_in_folder[f]]); });
+  // Each file is scored on its own texts and its folder's alone.
   std::vector<std::string> names(inputs.size());
   platform::parallel_for(inputs.size(), [&](size_t i) {
-    names[i] = specialize_category(inputs[i], choose_category(inputs[i]));
+    const FolderScoring& folder = folders[folder_of[i]];
+    names[i] = specialize_category(choose_category(inputs[i], folder), folder);
   });
+  folders = {};
   names = keep_largest_names(fold_small_names(std::move(names)));
 
   // The names move into the records; the plans are counted first.

@@ -29,6 +29,9 @@ constexpr int64_t kSeenResolutionSeconds = 24 * 3600;
 // Kept short, so that it holds back the log's checkpoints only briefly.
 constexpr size_t kFindsPerRead = 256;
 constexpr std::chrono::milliseconds kReadSpan{200};
+// Connections finding at once: more than the threads that find on local
+// storage, few enough that their page caches stay small.
+constexpr size_t kMaxFinders = 4;
 
 constexpr char kCreateTables[] =
     "CREATE TABLE IF NOT EXISTS readings ("
@@ -241,7 +244,8 @@ std::shared_ptr<ScanCache> ScanCache::open(const fs::path& folder, int64_t now_s
                         : SetupOutcome{Setup::kUnavailable,
                                        db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc};
     if (outcome.setup == Setup::kReady) {
-      return std::shared_ptr<ScanCache>(new ScanCache(db, now_seconds, limits));
+      return std::shared_ptr<ScanCache>(
+          new ScanCache(db, platform::path_to_utf8(file), now_seconds, limits));
     }
     sqlite3_close_v2(db);
     // Some steps of setting a file up (changing its journal, recovering
@@ -266,39 +270,91 @@ std::shared_ptr<ScanCache> ScanCache::open(const fs::path& folder, int64_t now_s
   }
 }
 
-ScanCache::ScanCache(sqlite3* db, int64_t now_seconds, const CacheLimits& limits)
-    : db_(db), now_(now_seconds), limits_(limits), last_flush_(std::chrono::steady_clock::now()) {}
+struct ScanCache::Finder {
+  Finder() = default;
+  Finder(const Finder&) = delete;
+  Finder& operator=(const Finder&) = delete;
+  ~Finder() {
+    end_read();
+    sqlite3_finalize(find);
+    sqlite3_close_v2(db);
+  }
+
+  void end_read() {
+    if (!reading) return;
+    exec(db, "COMMIT");
+    reading = false;
+  }
+
+  sqlite3* db = nullptr;
+  sqlite3_stmt* find = nullptr;
+  // The read transaction the last finds shared, if one is open.
+  bool reading = false;
+  size_t finds_in_read = 0;
+  std::chrono::steady_clock::time_point read_began;
+};
+
+ScanCache::ScanCache(sqlite3* db, std::string file, int64_t now_seconds, const CacheLimits& limits)
+    : db_(db),
+      file_(std::move(file)),
+      now_(now_seconds),
+      limits_(limits),
+      last_flush_(std::chrono::steady_clock::now()) {}
 
 ScanCache::~ScanCache() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    flush_locked();
-    end_read_locked();
-  }
-  sqlite3_finalize(find_);
+  idle_finders_.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  flush_locked();
   sqlite3_close_v2(db_);
 }
 
+std::unique_ptr<ScanCache::Finder> ScanCache::take_finder() {
+  std::unique_lock<std::mutex> lock(finders_mutex_);
+  finder_returned_.wait(lock, [&] { return !idle_finders_.empty() || finders_ < kMaxFinders; });
+  if (!idle_finders_.empty()) {
+    std::unique_ptr<Finder> finder = std::move(idle_finders_.back());
+    idle_finders_.pop_back();
+    return finder;
+  }
+  ++finders_;
+  lock.unlock();
+  auto finder = std::make_unique<Finder>();
+  if (sqlite3_open_v2(file_.c_str(), &finder->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(finder->db, static_cast<int>(limits_.busy_timeout.count()));
+    if (sqlite3_prepare_v3(finder->db, kFind, -1, SQLITE_PREPARE_PERSISTENT, &finder->find,
+                           nullptr) == SQLITE_OK) {
+      return finder;
+    }
+  }
+  finder.reset();
+  lock.lock();
+  --finders_;
+  finder_returned_.notify_one();
+  return nullptr;
+}
+
+void ScanCache::return_finder(std::unique_ptr<Finder> finder) {
+  std::lock_guard<std::mutex> lock(finders_mutex_);
+  idle_finders_.push_back(std::move(finder));
+  finder_returned_.notify_one();
+}
+
 std::optional<Stored> ScanCache::find(std::string_view path) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Prepared once: a rescan asks once per file.
-  if (find_ == nullptr &&
-      sqlite3_prepare_v3(db_, kFind, -1, SQLITE_PREPARE_PERSISTENT, &find_, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(find_);
-    find_ = nullptr;
-    return std::nullopt;
-  }
+  std::unique_ptr<Finder> finder = take_finder();
+  if (!finder) return std::nullopt;
   const auto now = std::chrono::steady_clock::now();
-  if (reading_ && (finds_in_read_ >= kFindsPerRead || now - read_began_ >= kReadSpan)) {
-    end_read_locked();
+  if (finder->reading &&
+      (finder->finds_in_read >= kFindsPerRead || now - finder->read_began >= kReadSpan)) {
+    finder->end_read();
   }
-  if (!reading_ && exec(db_, "BEGIN") == SQLITE_OK) {
-    reading_ = true;
-    finds_in_read_ = 0;
-    read_began_ = now;
+  if (!finder->reading && exec(finder->db, "BEGIN") == SQLITE_OK) {
+    finder->reading = true;
+    finder->finds_in_read = 0;
+    finder->read_began = now;
   }
-  ++finds_in_read_;
-  sqlite3_stmt* row = find_;
+  ++finder->finds_in_read;
+  sqlite3_stmt* row = finder->find;
   std::optional<Stored> found;
   if (sqlite3_bind_blob64(row, 1, path.data(), path.size(), SQLITE_STATIC) == SQLITE_OK &&
       sqlite3_step(row) == SQLITE_ROW) {
@@ -319,6 +375,7 @@ std::optional<Stored> ScanCache::find(std::string_view path) {
   }
   sqlite3_reset(row);
   sqlite3_clear_bindings(row);
+  return_finder(std::move(finder));
   return found;
 }
 
@@ -334,15 +391,12 @@ void ScanCache::put(FileKey key, std::string reading) {
 }
 
 void ScanCache::flush() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  flush_locked();
-  end_read_locked();
-}
-
-void ScanCache::end_read_locked() {
-  if (!reading_) return;
-  exec(db_, "COMMIT");
-  reading_ = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flush_locked();
+  }
+  std::lock_guard<std::mutex> lock(finders_mutex_);
+  for (const std::unique_ptr<Finder>& finder : idle_finders_) finder->end_read();
 }
 
 void ScanCache::queue_locked(Pending pending) {
@@ -360,7 +414,6 @@ void ScanCache::flush_locked() {
     queue_.clear();
     return;
   }
-  end_read_locked();
   int rc = exec(db_, "BEGIN IMMEDIATE");
   if (rc == SQLITE_OK) {
     Statement put(db_, kPut);

@@ -19,6 +19,7 @@
 #define QUORVANE_SCAN_CACHE_SCAN_CACHE_H_
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -87,7 +88,7 @@ class ScanCache {
   // it is written with its batch.
   void put(FileKey key, std::string reading);
 
-  // Writes what is queued in one transaction, and ends the read the last
+  // Writes what is queued in one transaction, and ends the reads the last
   // finds shared.
   void flush();
 
@@ -98,23 +99,31 @@ class ScanCache {
     bool seen_only = false;  // only its time seen changes
   };
 
-  ScanCache(sqlite3* db, int64_t now_seconds, const CacheLimits& limits);
-  void flush_locked();
-  void end_read_locked();
-  void queue_locked(Pending pending);
+  // A connection of its own for finds, so that finds on several threads
+  // run side by side instead of waiting for one another and for writes.
+  struct Finder;
 
-  std::mutex mutex_;
+  ScanCache(sqlite3* db, std::string file, int64_t now_seconds, const CacheLimits& limits);
+  void flush_locked();
+  void queue_locked(Pending pending);
+  // An idle finder, or a new one while fewer than kMaxFinders are open, or
+  // the first to come back; nullptr when none could be opened.
+  std::unique_ptr<Finder> take_finder();
+  void return_finder(std::unique_ptr<Finder> finder);
+
+  std::mutex mutex_;  // guards the writing connection and the queue
   sqlite3* db_;
-  sqlite3_stmt* find_ = nullptr;
+  const std::string file_;  // the cache file's path, UTF-8
   const int64_t now_;
   const CacheLimits limits_;
   std::vector<Pending> queue_;
   std::chrono::steady_clock::time_point last_flush_;
   bool writable_ = true;  // false once a write failed: the scan goes on without
-  // The read transaction the last finds shared, if one is open.
-  bool reading_ = false;
-  size_t finds_in_read_ = 0;
-  std::chrono::steady_clock::time_point read_began_;
+
+  std::mutex finders_mutex_;
+  std::condition_variable finder_returned_;
+  std::vector<std::unique_ptr<Finder>> idle_finders_;
+  size_t finders_ = 0;  // open, idle or in use
 };
 
 }  // namespace quorvane::scan_cache

@@ -11,10 +11,12 @@ std::shared_ptr<const platform::DirectoryHandle> FolderCache::get(
     const std::filesystem::path& folder) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (Entry& entry : entries_) {
-      if (entry.folder == folder.native()) {
-        entry.used = ++clock_;
-        return entry.handle;
+    // Newest first: files come folder by folder, so the folder asked for is
+    // nearly always the one added last.
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+      if (entry->folder == folder.native()) {
+        entry->used = ++clock_;
+        return entry->handle;
       }
     }
   }
@@ -26,8 +28,8 @@ std::shared_ptr<const platform::DirectoryHandle> FolderCache::get(
     // The files are then opened by their whole paths, which reports why.
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const Entry& entry : entries_) {
-    if (entry.folder == folder.native()) return entry.handle;  // another thread was first
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+    if (entry->folder == folder.native()) return entry->handle;  // another thread was first
   }
   if (capacity_ == 0) return handle;
   if (entries_.size() >= capacity_) {
