@@ -16,8 +16,8 @@
 // reader processes started and ready before the scan (as the window
 // program's later scans do).
 //
-// With --rescan it times instead a first scan into an empty scan cache and
-// R rescans of the unchanged folder (see measure_rescan).
+// With --rescan it times instead, R times over, a first scan into an empty
+// scan cache and a rescan of the unchanged folder (see measure_rescan).
 //
 //   bench_scan [--files N] --generate-documents FOLDER
 // writes a folder of mostly Word, PDF, spreadsheet and presentation files.
@@ -289,46 +289,52 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Times a first scan of `folder` into an empty scan cache, as a program's
-// first scan with reader processes it starts, then `rounds` rescans of the
-// unchanged folder, each in a scan of its own. Prints the median rescan,
-// its ratio to the first scan and the peak memory, and fails when a
-// rescan's records differ from the first scan's or a file was read again.
+// Times, `rounds` times over, a first scan of `folder` into an empty scan
+// cache, as a program's first scan with reader processes it starts, and
+// then a rescan of the unchanged folder. Prints the medians and the median
+// of each round's ratio, and fails when a rescan's records differ from the
+// first scan's or a file was read again.
 int measure_rescan(const fs::path& folder, int rounds) {
   using clock = std::chrono::steady_clock;
   const fs::path cache =
       fs::temp_directory_path() / ("quorvane-bench-cache-" + std::to_string(::getpid()));
-  fs::remove_all(cache);
   quorvane::scanner::ScanOptions options;
   options.reader_program = QUORVANE_READER_PROGRAM;
   options.use_cache = true;
   options.cache_folder = cache;
   options.now = "2026-01-01T00:00:00+08:00";
-  auto t0 = clock::now();
-  const quorvane::scanner::ScanResult first = quorvane::scanner::scan_folder(folder, options);
-  const double first_s = std::chrono::duration<double>(clock::now() - t0).count();
-  const double first_mib = peak_mib();
-  std::vector<double> times;
+  std::vector<double> first_times;
+  std::vector<double> rescan_times;
+  std::vector<double> ratios;
   bool same = true;
+  int64_t read_first = 0;
   int64_t read_again = 0;
+  size_t records = 0;
   for (int round = 0; round < rounds; ++round) {
+    fs::remove_all(cache);
+    auto t0 = clock::now();
+    quorvane::scanner::ScanResult first = quorvane::scanner::scan_folder(folder, options);
+    first_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
     t0 = clock::now();
     const quorvane::scanner::ScanResult again = quorvane::scanner::scan_folder(folder, options);
-    times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    rescan_times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
+    ratios.push_back(first_times.back() / rescan_times.back());
     same = same && again.records == first.records &&
            again.knowledge_base_plans == first.knowledge_base_plans;
+    read_first = first.files_read;
     read_again += again.files_read;
+    records = first.records.size();
   }
   fs::remove_all(cache);
-  const double rescan_s = median(times);
-  std::printf("folder: %s, %zu records\n", folder.c_str(), first.records.size());
-  std::printf("first scan: %.3f s (%lld files read), peak %.1f MiB\n", first_s,
-              static_cast<long long>(first.files_read), first_mib);
-  std::printf("rescan: %.3f s (median of %d, min %.3f), %.1fx faster; peak of the run %.1f MiB\n",
-              rescan_s, rounds, *std::min_element(times.begin(), times.end()), first_s / rescan_s,
-              peak_mib());
-  std::printf("rescans equal to the first scan: %s; files read again: %lld\n", same ? "yes" : "NO",
-              static_cast<long long>(read_again));
+  std::printf("folder: %s, %zu records, %lld files read by a first scan\n", folder.c_str(), records,
+              static_cast<long long>(read_first));
+  std::printf("first scan: %.3f s, rescan: %.3f s (medians of %d rounds)\n", median(first_times),
+              median(rescan_times), rounds);
+  std::printf("rescan faster by %.1fx (median of the rounds' ratios, %.1f-%.1f); peak %.1f MiB\n",
+              median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), peak_mib());
+  std::printf("rescans equal to their first scans: %s; files read again: %lld\n",
+              same ? "yes" : "NO", static_cast<long long>(read_again));
   return same && read_again == 0 ? 0 : 1;
 }
 

@@ -40,6 +40,28 @@ const std::vector<std::string>& folded_bad_folder_names() {
   return kNames;
 }
 
+// Whether a folder along `folder` has a bad name. Files come folder by
+// folder, so each thread keeps its verdict on the last folder it was asked.
+bool in_bad_folder(const std::filesystem::path& folder) {
+  thread_local std::filesystem::path::string_type last_folder;
+  thread_local bool last_verdict = false;
+  thread_local bool any = false;
+  if (any && folder.native() == last_folder) return last_verdict;
+  const std::vector<std::string>& bad = folded_bad_folder_names();
+  bool verdict = false;
+  for (const std::filesystem::path& component : folder) {
+    const std::string name = text::casefold(text::trim(platform::path_to_utf8(component)));
+    if (std::find(bad.begin(), bad.end(), name) != bad.end()) {
+      verdict = true;
+      break;
+    }
+  }
+  last_folder = folder.native();
+  last_verdict = verdict;
+  any = true;
+  return verdict;
+}
+
 }  // namespace
 
 GarbledCount count_garbled(std::string_view text) {
@@ -76,13 +98,7 @@ bool has_bad_name(const std::filesystem::path& path) {
   for (const pattern::Pattern& p : bad_name_patterns()) {
     if (p.contains(stem)) return true;
   }
-  const std::filesystem::path folder = path.parent_path();
-  const std::vector<std::string>& bad = folded_bad_folder_names();
-  for (const std::filesystem::path& component : folder) {
-    const std::string name = text::casefold(text::trim(platform::path_to_utf8(component)));
-    if (std::find(bad.begin(), bad.end(), name) != bad.end()) return true;
-  }
-  return false;
+  return in_bad_folder(path.parent_path());
 }
 
 bool is_attachment_or_template(const std::filesystem::path& path) {

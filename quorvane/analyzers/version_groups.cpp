@@ -24,6 +24,24 @@ VersionTitleKey version_title_key(const std::filesystem::path& path) {
   return result;
 }
 
+namespace {
+
+// The case-folded text of `folder`. Files come folder by folder, so each
+// thread keeps the last folder it folded.
+std::string folded_folder(const std::filesystem::path& folder) {
+  thread_local std::filesystem::path::string_type last_folder;
+  thread_local std::string last_folded;
+  thread_local bool any = false;
+  if (!any || folder.native() != last_folder) {
+    last_folded = text::casefold(platform::path_to_utf8(folder));
+    last_folder = folder.native();
+    any = true;
+  }
+  return last_folded;
+}
+
+}  // namespace
+
 Groups find_version_groups(const std::vector<AnalysisInput>& items) {
   struct Family {
     std::vector<size_t> members;
@@ -41,7 +59,7 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
     const std::filesystem::path path(items[i].path);
     VersionTitleKey title = version_title_key(path);
     if (text::length(title.key) < kMinVersionKeyLength) return;
-    keyed[i].folder = text::casefold(platform::path_to_utf8(path.parent_path()));
+    keyed[i].folder = folded_folder(path.parent_path());
     keyed[i].title = std::move(title);
   });
   // Case-folded folder and key, joined by a character neither holds ->
