@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -77,12 +78,46 @@ parsers::ParseResult failed_reading(const std::exception_ptr& failure) {
   }
 }
 
+// The reader processes a scan reads documents in: those it was given, or
+// its own, started when the first document needs one, so that a scan whose
+// documents all come from the scan cache starts none.
+class ScanReaders {
+ public:
+  explicit ScanReaders(const ScanOptions& options)
+      : enabled_(options.parse_content && !options.read), pool_(options.readers) {
+    if (enabled_ && !pool_) {
+      program_ = options.reader_program.empty() ? default_reader_program() : options.reader_program;
+      budgets_ = options.reader_budgets;
+    }
+  }
+
+  // Whether documents are read in reader processes.
+  bool enabled() const { return enabled_; }
+
+  // The pool, started on the first call. May be called from several threads.
+  ReaderPool& pool() {
+    std::call_once(started_, [this] {
+      if (!pool_) {
+        pool_ = std::make_shared<ReaderPool>(program_, budgets_, ReaderPool::default_readers());
+      }
+    });
+    return *pool_;
+  }
+
+ private:
+  const bool enabled_;
+  std::shared_ptr<ReaderPool> pool_;
+  fs::path program_;
+  ReaderBudgets budgets_;
+  std::once_flag started_;
+};
+
 // Starts the reading of a fetched file, made where its kind is read: small
 // plain text in this process, at once; documents and large plain text in a
 // reader process, from the bytes fetched for it, whose reply the returned
 // function takes.
 ReadPipeline::Finish start_reading(const fs::path& path, ScannedFile& file,
-                                   const ScanOptions& options, ReaderPool* readers) {
+                                   const ScanOptions& options, ScanReaders& readers) {
   if (file.from_cache) return {};
   if (options.read) {
     file.reading = read_and_summarize(path, options.read);
@@ -91,26 +126,14 @@ ReadPipeline::Finish start_reading(const fs::path& path, ScannedFile& file,
         path, [&file](const fs::path&) { return failed_reading(file.read_error); });
   } else if (!file.content) {
     file.reading = read_file_and_summarize(path, nullptr);
-  } else if (readers == nullptr || !reads_in_reader_process(path, file.content->size())) {
+  } else if (!readers.enabled() || !reads_in_reader_process(path, file.content->size())) {
     file.reading = read_file_and_summarize(path, &*file.content);
   } else {
-    std::shared_ptr<ReaderPool::Pending> pending = readers->send(path, &*file.content);
-    return [readers, pending = std::move(pending), &file] {
-      file.reading = readers->receive(*pending);
-    };
+    ReaderPool& pool = readers.pool();
+    std::shared_ptr<ReaderPool::Pending> pending = pool.send(path, &*file.content);
+    return [&pool, pending = std::move(pending), &file] { file.reading = pool.receive(*pending); };
   }
   return {};
-}
-
-// The reader processes a scan with `options` reads documents in: those it
-// was given, or new ones, started now so that they are ready when the
-// first document is.
-std::shared_ptr<ReaderPool> readers_for(const ScanOptions& options) {
-  if (!options.parse_content || options.read) return nullptr;
-  if (options.readers) return options.readers;
-  return std::make_shared<ReaderPool>(
-      options.reader_program.empty() ? default_reader_program() : options.reader_program,
-      options.reader_budgets, ReaderPool::default_readers());
 }
 
 // The scan cache a scan with `options` uses, or nullptr; why it cannot be
@@ -163,7 +186,7 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
   std::vector<std::string> log;
   std::shared_ptr<scan_cache::ScanCache> cache = cache_for(options, log);
   const scan_cache::ReadingKind reading_kind = current_reading_kind();
-  const std::shared_ptr<ReaderPool> readers = readers_for(options);
+  ScanReaders readers(options);
   WalkOptions walking;
   walking.listing_timeout = options.storage_timeout;
   walking.stuck_calls = stuck;
@@ -235,10 +258,10 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         }
         return fetch_file(path, true, reserve, folder.get());
       },
-      ReadPipeline::Start([&files, &options, reader_pool = readers.get(), parse](
+      ReadPipeline::Start([&files, &options, &readers, parse](
                               size_t index, ScannedFile& file) -> ReadPipeline::Finish {
         if (!parse || !file.status) return {};  // no reading, or no record to give it to
-        return start_reading(fs::path(files[index]), file, options, reader_pool);
+        return start_reading(fs::path(files[index]), file, options, readers);
       }),
       shape, platform::start_thread, stuck);
   // Files read so far, reported once each in order, 1, 2, ... total. While

@@ -36,7 +36,7 @@ struct ScanOptions {
   // The reader processes to read documents in, started before the scan
   // (the window keeps them from one scan to the next). Empty: the scan
   // starts its own, running `reader_program` (empty: the one beside this
-  // program) held to `reader_budgets`, before it walks the folder.
+  // program) held to `reader_budgets`, when its first document needs one.
   std::shared_ptr<ReaderPool> readers;
   std::filesystem::path reader_program;
   ReaderBudgets reader_budgets;
