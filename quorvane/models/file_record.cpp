@@ -1,5 +1,7 @@
 #include "quorvane/models/file_record.h"
 
+#include <optional>
+
 #include "quorvane/calendar/civil.h"
 #include "quorvane/errors.h"
 #include "quorvane/platform/platform.h"
@@ -12,16 +14,46 @@ namespace {
 // The platform's path separator, "\\" on Windows and "/" elsewhere.
 constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
+bool is_separator(std::filesystem::path::value_type c) {
+  return c == '/' || c == static_cast<std::filesystem::path::value_type>(kSeparator);
+}
+
+// When `path` is `root`, one separator and then names joined by single
+// separators, as a walk makes it: the names after `root`'s, taken as one
+// piece instead of name by name. Otherwise nothing.
+std::optional<std::string> plain_relative_text(const std::filesystem::path& path,
+                                               const std::filesystem::path& root) {
+  const std::filesystem::path::string_type& p = path.native();
+  const std::filesystem::path::string_type& r = root.native();
+  if (r.empty() || p.size() <= r.size() || p.compare(0, r.size(), r) != 0) return std::nullopt;
+  size_t start = r.size();
+  if (!is_separator(r.back())) {
+    if (!is_separator(p[start])) return std::nullopt;
+    ++start;
+  }
+  if (start >= p.size() || is_separator(p[start]) || is_separator(p.back())) return std::nullopt;
+  for (size_t i = start + 1; i < p.size(); ++i) {
+    if (is_separator(p[i]) && is_separator(p[i - 1])) return std::nullopt;
+  }
+  std::string out = platform::native_to_utf8(p.substr(start));
+  for (char& c : out) {
+    if (c == '/') c = kSeparator;
+  }
+  return out;
+}
+
 // The path's components after `root`'s, or throws ValueError when `path`
 // does not lie under `root`.
 std::string relative_text(const std::filesystem::path& path, const std::filesystem::path& root) {
+  if (std::optional<std::string> plain = plain_relative_text(path, root)) return *plain;
   auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // a trailing separator in `root`
+  for (auto r = root.begin(); r != root.end(); ++r) {
+    if (r->empty()) continue;  // a trailing separator in `root`, matching no name
     if (p == path.end() || *p != *r) {
       throw ValueError("'" + platform::path_to_utf8(path) + "' is not in the subpath of '" +
                        platform::path_to_utf8(root) + "'");
     }
+    ++p;
   }
   std::string out;
   for (; p != path.end(); ++p) {

@@ -69,6 +69,8 @@ std::vector<DirectoryEntry> list_directory(const fs::path& path);
 // code units (Windows) that do not form valid text become U+FFFD, so the
 // result is always valid UTF-8.
 std::string path_to_utf8(const fs::path& path);
+// The same for a path's native text, without making it a path first.
+std::string native_to_utf8(const fs::path::string_type& native);
 
 // The path named by UTF-8 text.
 fs::path utf8_to_path(std::string_view text);

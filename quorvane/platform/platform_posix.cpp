@@ -97,7 +97,9 @@ std::vector<DirectoryEntry> list_directory(const fs::path& path) {
   return entries;
 }
 
-std::string path_to_utf8(const fs::path& path) { return text::sanitize_utf8(path.native()); }
+std::string path_to_utf8(const fs::path& path) { return native_to_utf8(path.native()); }
+
+std::string native_to_utf8(const std::string& native) { return text::sanitize_utf8(native); }
 
 fs::path utf8_to_path(std::string_view text) { return fs::path(std::string(text)); }
 

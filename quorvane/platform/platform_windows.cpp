@@ -100,8 +100,9 @@ std::vector<DirectoryEntry> list_directory(const fs::path& path) {
   return entries;
 }
 
-std::string path_to_utf8(const fs::path& path) {
-  const std::wstring& w = path.native();
+std::string path_to_utf8(const fs::path& path) { return native_to_utf8(path.native()); }
+
+std::string native_to_utf8(const std::wstring& w) {
   std::string out;
   for (size_t i = 0; i < w.size(); ++i) {
     char32_t c = w[i];

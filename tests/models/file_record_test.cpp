@@ -93,6 +93,37 @@ TEST_F(FromPath, RelativePathUsesTheSeparator) {
   EXPECT_EQ(r.file_name, "文件.txt");
 }
 
+// The relative path depends on the names only, however the two paths spell
+// them: extra separators and "." are names' business, not the text's. An
+// empty expectation is a ValueError.
+TEST(FromStatus, RelativePathOfEverySpelling) {
+  const struct {
+    const char* path;
+    const char* root;
+    const char* relative;
+  } cases[] = {
+      {"/资料/a/文件.txt", "/资料", "a/文件.txt"},
+      {"/资料/a/文件.txt", "/资料/", "a/文件.txt"},
+      {"/资料//a/文件.txt", "/资料", "a/文件.txt"},
+      {"/资料/a//文件.txt", "/资料", "a/文件.txt"},
+      {"/资料/a/文件.txt", "/资料//", "a/文件.txt"},
+      {"/资料/./a/文件.txt", "/资料", "./a/文件.txt"},
+      {"/文件.txt", "/", "文件.txt"},
+      {"/资料库/文件.txt", "/资料", ""},
+      {"/资料", "/资料", ""},
+      {"/资料/", "/资料", ""},
+  };
+  const platform::FileStatus status;
+  for (const auto& c : cases) {
+    if (*c.relative == '\0') {
+      EXPECT_THROW(FileRecord::from_status(c.path, c.root, status, {}), ValueError) << c.path;
+    } else {
+      EXPECT_EQ(FileRecord::from_status(c.path, c.root, status, {}).relative_path, c.relative)
+          << c.path << " under " << c.root;
+    }
+  }
+}
+
 TEST_F(FromPath, ModificationTimeIsTruncatedLocalTimeWithOffset) {
   const auto path = dir_.write("t.txt", "x");
   use_zone("Asia/Shanghai");
