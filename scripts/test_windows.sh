@@ -27,9 +27,6 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 wine=$(command -v wine)
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  wineboot --init >/dev/null 2>&1
-fi
 
 # A private display for Wine: the window program, and the Tk the test
 # programs load.
@@ -42,6 +39,14 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=$display
+
+# A new prefix is set up on the display and to the end (its desktop, fonts
+# and registry) before the first test: a window asked for while Wine still
+# sets up is refused.
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
 
 passed=0
 failed=0

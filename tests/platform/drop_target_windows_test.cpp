@@ -28,8 +28,9 @@ class TestWindow {
     type.lpszClassName = L"QuorvaneDropTargetTest";
     ::RegisterClassW(&type);
     // The first window of a fresh Wine session can be refused while its
-    // desktop starts: asked again for a while.
-    for (int attempt = 0; attempt < 50 && window_ == nullptr; ++attempt) {
+    // desktop starts, which takes long on a busy machine: asked again for
+    // up to half a minute.
+    for (int attempt = 0; attempt < 300 && window_ == nullptr; ++attempt) {
       if (attempt > 0) ::Sleep(100);
       window_ = ::CreateWindowExW(WS_EX_TOPMOST, type.lpszClassName, L"drop target test",
                                   WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr,
