@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <compare>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -53,7 +52,9 @@ struct Signature {
   bool same_as(const Signature& other) const {
     return kind == other.kind && digest == other.digest;
   }
-  auto operator<=>(const Signature&) const = default;
+  bool operator<(const Signature& other) const {
+    return std::tie(kind, digest, index) < std::tie(other.kind, other.digest, other.index);
+  }
 };
 
 // A byte signature `hash_bytes` gave, as a digest: binary_hash's 64

@@ -15,7 +15,11 @@ namespace {
 constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 bool is_separator(std::filesystem::path::value_type c) {
-  return c == '/' || c == static_cast<std::filesystem::path::value_type>(kSeparator);
+#ifdef _WIN32
+  return c == L'/' || c == L'\\';
+#else
+  return c == '/';
+#endif
 }
 
 // When `path` is `root`, one separator and then names joined by single

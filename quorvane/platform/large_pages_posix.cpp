@@ -8,13 +8,15 @@ namespace quorvane::platform {
 
 void prefer_large_pages([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes) {
 #if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
-  if (data == nullptr || last <= first) return;
+  constexpr size_t kLargePage = size_t{2} << 20;
+  if (data == nullptr) return;
+  const size_t misalignment = reinterpret_cast<uintptr_t>(data) % kLargePage;
+  const size_t skip = misalignment == 0 ? 0 : kLargePage - misalignment;
+  if (bytes <= skip) return;
+  const size_t length = (bytes - skip) / kLargePage * kLargePage;
+  if (length == 0) return;
   // Refused where large pages are switched off; the memory works as before.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  madvise(static_cast<char*>(data) + skip, length, MADV_HUGEPAGE);
 #endif
 }
 
