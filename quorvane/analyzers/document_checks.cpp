@@ -41,12 +41,12 @@ const std::vector<std::string>& folded_bad_folder_names() {
 }
 
 // Whether a folder along `folder` has a bad name. Files come folder by
-// folder, so each thread keeps its verdict on the last folder it was asked.
+// folder, so each thread keeps its verdict on the last folder it was asked
+// (at first the empty folder's, which has none).
 bool in_bad_folder(const std::filesystem::path& folder) {
   thread_local std::filesystem::path::string_type last_folder;
   thread_local bool last_verdict = false;
-  thread_local bool any = false;
-  if (any && folder.native() == last_folder) return last_verdict;
+  if (folder.native() == last_folder) return last_verdict;
   const std::vector<std::string>& bad = folded_bad_folder_names();
   bool verdict = false;
   for (const std::filesystem::path& component : folder) {
@@ -58,7 +58,6 @@ bool in_bad_folder(const std::filesystem::path& folder) {
   }
   last_folder = folder.native();
   last_verdict = verdict;
-  any = true;
   return verdict;
 }
 

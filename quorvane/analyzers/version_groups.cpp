@@ -27,15 +27,13 @@ VersionTitleKey version_title_key(const std::filesystem::path& path) {
 namespace {
 
 // The case-folded text of `folder`. Files come folder by folder, so each
-// thread keeps the last folder it folded.
+// thread keeps the last folder it folded (at first the empty folder).
 std::string folded_folder(const std::filesystem::path& folder) {
   thread_local std::filesystem::path::string_type last_folder;
   thread_local std::string last_folded;
-  thread_local bool any = false;
-  if (!any || folder.native() != last_folder) {
+  if (folder.native() != last_folder) {
     last_folded = text::casefold(platform::path_to_utf8(folder));
     last_folder = folder.native();
-    any = true;
   }
   return last_folded;
 }

@@ -83,32 +83,25 @@ parsers::ParseResult failed_reading(const std::exception_ptr& failure) {
 // documents all come from the scan cache starts none.
 class ScanReaders {
  public:
-  explicit ScanReaders(const ScanOptions& options)
-      : enabled_(options.parse_content && !options.read), pool_(options.readers) {
-    if (enabled_ && !pool_) {
-      program_ = options.reader_program.empty() ? default_reader_program() : options.reader_program;
-      budgets_ = options.reader_budgets;
-    }
-  }
+  explicit ScanReaders(const ScanOptions& options) : options_(options), pool_(options.readers) {}
 
   // Whether documents are read in reader processes.
-  bool enabled() const { return enabled_; }
+  bool enabled() const { return options_.parse_content && !options_.read; }
 
   // The pool, started on the first call. May be called from several threads.
   ReaderPool& pool() {
     std::call_once(started_, [this] {
-      if (!pool_) {
-        pool_ = std::make_shared<ReaderPool>(program_, budgets_, ReaderPool::default_readers());
-      }
+      if (pool_) return;
+      pool_ = std::make_shared<ReaderPool>(
+          options_.reader_program.empty() ? default_reader_program() : options_.reader_program,
+          options_.reader_budgets, ReaderPool::default_readers());
     });
     return *pool_;
   }
 
  private:
-  const bool enabled_;
+  const ScanOptions& options_;
   std::shared_ptr<ReaderPool> pool_;
-  fs::path program_;
-  ReaderBudgets budgets_;
   std::once_flag started_;
 };
 
