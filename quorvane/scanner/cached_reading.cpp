@@ -99,4 +99,18 @@ std::optional<ScannedFile> cached_file(scan_cache::ScanCache& cache,
   return file;
 }
 
+std::optional<analyzers::Digest> cached_digest(scan_cache::ScanCache& cache,
+                                               const std::filesystem::path& path,
+                                               const platform::FileStatus& status,
+                                               const scan_cache::ReadingKind& kind) {
+  const std::optional<scan_cache::Stored> stored = cache.find(scan_cache::path_key(path));
+  if (!stored || status.is_directory || scan_cache::file_key(path, status, kind) != stored->key) {
+    return std::nullopt;
+  }
+  const std::optional<CachedReading> cached = decode_cached(stored->reading);
+  if (!cached || !cached->digest) return std::nullopt;
+  cache.keep(*stored);
+  return cached->digest;
+}
+
 }  // namespace quorvane::scanner

@@ -51,6 +51,17 @@ std::optional<ScannedFile> cached_file(scan_cache::ScanCache& cache,
                                        const scan_cache::ReadingKind& kind,
                                        const platform::DirectoryHandle* folder);
 
+// The digest that `cache` keeps of the file at `path`, whose status is
+// `status`, when its entry's key is the file's key now; nothing otherwise.
+// For a file of a kind that is not read, whose digest the duplicate search
+// needs when another file has its size: an earlier scan made it, and the
+// file need not be asked for its status again to use it. An entry used is
+// kept.
+std::optional<analyzers::Digest> cached_digest(scan_cache::ScanCache& cache,
+                                               const std::filesystem::path& path,
+                                               const platform::FileStatus& status,
+                                               const scan_cache::ReadingKind& kind);
+
 }  // namespace quorvane::scanner
 
 #endif  // QUORVANE_SCANNER_CACHED_READING_H_

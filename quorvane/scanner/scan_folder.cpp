@@ -229,8 +229,15 @@ ScanResult scan_folder(const fs::path& folder, const ScanOptions& options) {
         // where the listing says it (Windows), without asking again.
         // A file whose kind is not read gets its reading here, from its
         // name alone, so that it needs no processing stage.
+        // It also takes the digest of its bytes an earlier scan made, kept
+        // while the file is unchanged: the duplicate search needs it when
+        // another file has its size, and would otherwise fetch the file
+        // again.
         const auto unread = [&](ScannedFile file) {
-          if (parse && file.status) file.reading = read_file_and_summarize(path, nullptr);
+          if (parse && file.status) {
+            file.reading = read_file_and_summarize(path, nullptr);
+            if (cache) file.digest = cached_digest(*cache, path, *file.status, reading_kind);
+          }
           return file;
         };
         if (!read) {

@@ -1,7 +1,8 @@
 // Scanning a folder on a slow network share (a latency_fs mount): each
 // file costs one open and one status request, a file whose open never
-// answers costs only itself, and a share that stops answering altogether
-// ends the scan as a folder that cannot be found.
+// answers costs only itself, a rescan of an unchanged folder opens no file,
+// and a share that stops answering altogether ends the scan as a folder
+// that cannot be found.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,37 @@ TEST(ScanSlowShare, EachFileIsOpenedOnceAndReadInOneRequest) {
     ScanResult local = scan_folder(source.path(), options_with_timeout({}));
     local.root = shared.root;
     EXPECT_EQ(shared, local);
+  });
+}
+
+TEST(ScanSlowShare, ARescanOfAnUnchangedFolderOpensNoFile) {
+  TempDir source;
+  const int read_files = write_folder(source, 2, 2);
+  // Two pictures of one size: the duplicate search needs their digests,
+  // which the first scan reads and the rescan takes from the cache.
+  source.write("相册/合影.jpg", std::string(9000, 'p'));
+  source.write("相册/合影副本.jpg", std::string(9000, 'p'));
+  TempDir cache;
+  SlowMount mount(source.path(), {});
+  if (!mount.available()) GTEST_SKIP() << mount.reason();
+  run_with_watchdog(kLimit, [&] {
+    ScanOptions options = options_with_timeout({});
+    options.use_cache = true;
+    options.cache_folder = cache.path();
+    const ScanResult first = scan_folder(mount.root(), options);
+    ASSERT_EQ(first.files_read, read_files);
+    const testing::RequestCounts before = mount.counts();
+    const ScanResult rescan = scan_folder(mount.root(), options);
+    const testing::RequestCounts after = mount.counts();
+    const auto requests = [&](const char* kind) {
+      return testing::count_of(after, kind) - testing::count_of(before, kind);
+    };
+    EXPECT_EQ(rescan.files_read, 0);
+    EXPECT_EQ(rescan.files_from_cache, read_files);
+    EXPECT_EQ(requests("open"), 0);
+    EXPECT_EQ(requests("read"), 0);
+    EXPECT_EQ(rescan.records, first.records);
+    EXPECT_EQ(rescan.knowledge_base_plans, first.knowledge_base_plans);
   });
 }
 
