@@ -458,6 +458,8 @@ int decimal_value(char32_t c) {
 }
 
 std::string sanitize_utf8(std::string_view bytes) {
+  // Nearly every text is valid: checked first, it is copied in one piece.
+  if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
