@@ -74,11 +74,31 @@ std::optional<CachedReading> decode_cached(std::string_view bytes) {
   return cached;
 }
 
+namespace {
+
+// The reading in `stored` when its key is the key of the file at `path`
+// with `status` now, and it decodes; the entry is then kept as used.
+std::optional<CachedReading> current_reading(scan_cache::ScanCache& cache,
+                                             const scan_cache::Stored& stored,
+                                             const std::filesystem::path& path,
+                                             const platform::FileStatus& status,
+                                             const scan_cache::ReadingKind& kind) {
+  if (status.is_directory || scan_cache::file_key(path, status, kind) != stored.key) {
+    return std::nullopt;
+  }
+  std::optional<CachedReading> cached = decode_cached(stored.reading);
+  if (cached) cache.keep(stored);
+  return cached;
+}
+
+}  // namespace
+
 std::optional<ScannedFile> cached_file(scan_cache::ScanCache& cache,
                                        const std::filesystem::path& path,
                                        const scan_cache::ReadingKind& kind,
                                        const platform::DirectoryHandle* folder) {
   const std::optional<scan_cache::Stored> stored = cache.find(scan_cache::path_key(path));
+  // A reading made another way is not used, and costs no status request.
   if (!stored || stored->key.kind != kind) return std::nullopt;
   ScannedFile file;
   try {
@@ -87,12 +107,8 @@ std::optional<ScannedFile> cached_file(scan_cache::ScanCache& cache,
   } catch (const OSError&) {
     return std::nullopt;  // the usual fetch meets it again and records why
   }
-  if (file.status->is_directory || scan_cache::file_key(path, *file.status, kind) != stored->key) {
-    return std::nullopt;
-  }
-  std::optional<CachedReading> cached = decode_cached(stored->reading);
+  std::optional<CachedReading> cached = current_reading(cache, *stored, path, *file.status, kind);
   if (!cached) return std::nullopt;
-  cache.keep(*stored);
   file.reading = std::move(cached->reading);
   file.digest = cached->digest;
   file.from_cache = true;
@@ -104,13 +120,9 @@ std::optional<analyzers::Digest> cached_digest(scan_cache::ScanCache& cache,
                                                const platform::FileStatus& status,
                                                const scan_cache::ReadingKind& kind) {
   const std::optional<scan_cache::Stored> stored = cache.find(scan_cache::path_key(path));
-  if (!stored || status.is_directory || scan_cache::file_key(path, status, kind) != stored->key) {
-    return std::nullopt;
-  }
-  const std::optional<CachedReading> cached = decode_cached(stored->reading);
-  if (!cached || !cached->digest) return std::nullopt;
-  cache.keep(*stored);
-  return cached->digest;
+  if (!stored) return std::nullopt;
+  const std::optional<CachedReading> cached = current_reading(cache, *stored, path, status, kind);
+  return cached ? cached->digest : std::nullopt;
 }
 
 }  // namespace quorvane::scanner
