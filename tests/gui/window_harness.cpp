@@ -246,6 +246,12 @@ void BoxWatcher::tick(ClientData data) {
   auto* self = static_cast<BoxWatcher*>(data);
   Tcl_Interp* interp = self->interp_;
   const bool shown = tk(interp, {"winfo", "ismapped", kBox}) == "1";
+  const auto click_ok = [self, interp] {
+    const Point ok = centre_of(interp, std::string(kBox) + ".ok");
+    self->clicks_.push_back(
+        xdotool_async({"mousemove", std::to_string(ok.x), std::to_string(ok.y), "click", "1"}));
+    self->clicked_.reset();
+  };
   if (!shown) {
     self->answering_ = false;
   } else if (!self->answering_) {
@@ -256,9 +262,14 @@ void BoxWatcher::tick(ClientData data) {
                                                                         : "info";
     self->boxes_.push_back(MessageBox{tk(interp, {"wm", "title", kBox}), icon,
                                       option_of(interp, std::string(kBox) + ".msg", "-text")});
-    const Point ok = centre_of(interp, std::string(kBox) + ".ok");
-    self->clicks_.push_back(
-        xdotool_async({"mousemove", std::to_string(ok.x), std::to_string(ok.y), "click", "1"}));
+    click_ok();
+  } else if (!self->clicked_) {
+    if (self->clicks_.back()->finished()) self->clicked_ = std::chrono::steady_clock::now();
+  } else if (std::chrono::steady_clock::now() - *self->clicked_ > std::chrono::seconds(2)) {
+    std::fprintf(stderr,
+                 "message box still shown 2 s after its OK button was clicked: "
+                 "clicking it again\n");
+    click_ok();
   }
   self->timer_ = Tcl_CreateTimerHandler(20, &BoxWatcher::tick, self);
 }

@@ -149,6 +149,11 @@ class BoxWatcher {
   Tcl_Interp* interp_;
   Tcl_TimerToken timer_ = nullptr;
   bool answering_ = false;
+  // When the last click on the shown box's OK button ended: a box still
+  // shown a while after it is clicked again, since a click can miss (the
+  // box not yet taking input, or the pointer still held by another
+  // program) and a box left open would hold the test in its event loop.
+  std::optional<std::chrono::steady_clock::time_point> clicked_;
   std::vector<MessageBox> boxes_;
   std::vector<std::unique_ptr<Process>> clicks_;
 };
