@@ -8,6 +8,7 @@
 #include "quorvane/analyzers/initial_findings.h"
 #include "quorvane/analyzers/version_groups.h"
 #include "quorvane/calendar/iso_time.h"
+#include "quorvane/platform/background.h"
 #include "quorvane/platform/large_pages.h"
 #include "quorvane/platform/parallel_for.h"
 
@@ -110,6 +111,15 @@ std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInpu
   // The groups come first, so that each file's findings can be made, added
   // to and written into its record in one go: only the records are held for
   // every file, never their findings beside them.
+  // The records start empty, made on another thread while the groups are
+  // found: filling a hundred megabytes with empty records runs on one core,
+  // and finding the groups leaves a core free for much of its time.
+  std::vector<models::FileRecord> records;
+  platform::Background making_records([&records, n = inputs.size()] {
+    platform::reserve_with_large_pages(records, n);
+    records.resize(n);
+  });
+
   std::vector<GroupMarks> marks(inputs.size());
   {
     const Groups duplicates = find_duplicate_groups(inputs, options.hash_bytes);
@@ -129,9 +139,7 @@ std::vector<models::FileRecord> analyze_documents(const std::vector<AnalysisInpu
   }
 
   // Each file's own findings depend on that file alone.
-  std::vector<models::FileRecord> records;
-  platform::reserve_with_large_pages(records, inputs.size());
-  records.resize(inputs.size());
+  making_records.wait();
   platform::parallel_for(inputs.size(), [&](size_t i) {
     Findings findings = initial_findings(inputs[i], now);
     add_group_findings(findings, marks[i]);

@@ -1,9 +1,13 @@
 #include "quorvane/analyzers/version_groups.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,60 +45,81 @@ std::string folded_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 Groups find_version_groups(const std::vector<AnalysisInput>& items) {
-  struct Family {
-    std::vector<size_t> members;
-    bool explicit_marker = false;
-  };
   // Each file's family key depends on its path alone, and making it
   // (normalising, matching the markers) is most of the work: the keys are
-  // made on all cores, then the families gathered in order.
+  // made on all cores.
   struct Keyed {
     std::string folder;  // case-folded; empty when the title is too short
     VersionTitleKey title;
+    size_t hash = 0;  // of the folder and the key
   };
   std::vector<Keyed> keyed(items.size());
   platform::parallel_for(items.size(), [&](size_t i) {
     const std::filesystem::path path(items[i].path);
     VersionTitleKey title = version_title_key(path);
     if (text::length(title.key) < kMinVersionKeyLength) return;
-    keyed[i].folder = folded_folder(path.parent_path());
-    keyed[i].title = std::move(title);
-  });
-  // Case-folded folder and key, joined by a character neither holds ->
-  // family; the families are in order of first occurrence.
-  std::unordered_map<std::string, size_t> family_of;
-  family_of.reserve(items.size());
-  std::vector<Family> families;
-  for (size_t i = 0; i < items.size(); ++i) {
     Keyed& k = keyed[i];
-    if (k.title.key.empty()) continue;
-    std::string family_key = std::move(k.folder);
-    family_key += '\0';
-    family_key += k.title.key;
-    const auto [it, inserted] = family_of.try_emplace(std::move(family_key), families.size());
-    if (inserted) families.emplace_back();
-    Family& family = families[it->second];
-    family.members.push_back(i);
-    family.explicit_marker = family.explicit_marker || k.title.explicit_marker;
+    k.folder = folded_folder(path.parent_path());
+    k.title = std::move(title);
+    const std::hash<std::string_view> hash;
+    k.hash = hash(k.folder) * 0x9E3779B97F4A7C15u ^ hash(k.title.key);
+  });
+  const auto same_family = [&keyed](size_t a, size_t b) {
+    return keyed[a].folder == keyed[b].folder && keyed[a].title.key == keyed[b].title.key;
+  };
+
+  // The files with a key, sorted by its hash: the members of a family are
+  // then side by side. Sorting numbers instead of gathering the keys in a
+  // table keeps this part, which runs on one core, short; most files are
+  // the only member of their family.
+  std::vector<std::pair<size_t, size_t>> by_hash;  // (hash, index)
+  by_hash.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!keyed[i].title.key.empty()) by_hash.emplace_back(keyed[i].hash, i);
   }
-  keyed = {};
+  std::sort(by_hash.begin(), by_hash.end());
 
   Groups groups;
-  for (const Family& family : families) {
-    if (family.members.size() < 2 || !family.explicit_marker) continue;
-    std::set<std::string> names;
-    std::set<std::string> texts;
-    for (size_t i : family.members) {
-      names.insert(
-          text::casefold(platform::path_to_utf8(std::filesystem::path(items[i].path).filename())));
-      const TextHash& text_hash = items[i].summary.normalized_text_hash;
-      if (!text_hash.empty()) texts.insert(text_hash.hex());
+  std::vector<size_t> run;
+  for (size_t first = 0, end = 0; first < by_hash.size(); first = end) {
+    end = first + 1;
+    while (end < by_hash.size() && by_hash[end].first == by_hash[first].first) ++end;
+    if (end - first < 2) continue;
+    // Equal hashes: the families are told apart by their folder and key,
+    // each with its members in ascending order.
+    run.clear();
+    for (size_t r = first; r < end; ++r) run.push_back(by_hash[r].second);
+    std::sort(run.begin(), run.end(), [&keyed](size_t a, size_t b) {
+      return std::tie(keyed[a].folder, keyed[a].title.key, a) <
+             std::tie(keyed[b].folder, keyed[b].title.key, b);
+    });
+    for (size_t from = 0, to = 0; from < run.size(); from = to) {
+      to = from + 1;
+      bool explicit_marker = keyed[run[from]].title.explicit_marker;
+      while (to < run.size() && same_family(run[from], run[to])) {
+        explicit_marker = explicit_marker || keyed[run[to]].title.explicit_marker;
+        ++to;
+      }
+      if (to - from < 2 || !explicit_marker) continue;
+      std::set<std::string> names;
+      std::set<std::string> texts;
+      for (size_t m = from; m < to; ++m) {
+        const size_t i = run[m];
+        names.insert(text::casefold(
+            platform::path_to_utf8(std::filesystem::path(items[i].path).filename())));
+        const TextHash& text_hash = items[i].summary.normalized_text_hash;
+        if (!text_hash.empty()) texts.insert(text_hash.hex());
+      }
+      if (names.size() < 2 || texts.size() == 1) continue;
+      groups.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(from),
+                          run.begin() + static_cast<std::ptrdiff_t>(to));
     }
-    if (names.size() < 2 || texts.size() == 1) continue;
-    groups.push_back(family.members);
   }
-  // Families are already in order of their first member, which is their
-  // smallest index.
+  // Groups in the order of their smallest index; no two share a member.
+  std::sort(groups.begin(), groups.end(),
+            [](const std::vector<size_t>& a, const std::vector<size_t>& b) {
+              return a.front() < b.front();
+            });
   return groups;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quorvane/errors.h"
+#include "quorvane/platform/background.h"
 #include "quorvane/platform/parallel_for.h"
 #include "quorvane/platform/thread_starter.h"
 #include "tests/support/system_features.h"
@@ -82,6 +83,23 @@ TEST(ParallelFor, DoesEveryIndexWhenThreadsCannotStart) {
                    },
                    failing_after(0, asked)),
                ValueError);
+}
+
+TEST(Background, RunsTheWorkAndRethrowsItsFailureFromWait) {
+  for (size_t allowed : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(allowed);
+    std::atomic<size_t> asked{0};
+    std::thread::id ran_on;
+    Background done([&ran_on] { ran_on = std::this_thread::get_id(); },
+                    failing_after(allowed, asked));
+    done.wait();
+    // Without a thread to spare, the work ran on the caller's thread.
+    EXPECT_EQ(ran_on == std::this_thread::get_id(), allowed == 0);
+
+    std::atomic<size_t> asked_again{0};
+    Background failed([] { throw ValueError("bad work"); }, failing_after(allowed, asked_again));
+    EXPECT_THROW(failed.wait(), ValueError);
+  }
 }
 
 TEST(ListDirectory, ReportsLinksAndFolders) {
