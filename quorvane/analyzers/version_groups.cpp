@@ -1,7 +1,6 @@
 #include "quorvane/analyzers/version_groups.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -68,52 +67,45 @@ Groups find_version_groups(const std::vector<AnalysisInput>& items) {
     return keyed[a].folder == keyed[b].folder && keyed[a].title.key == keyed[b].title.key;
   };
 
-  // The files with a key, sorted by its hash: the members of a family are
-  // then side by side. Sorting numbers instead of gathering the keys in a
-  // table keeps this part, which runs on one core, short; most files are
-  // the only member of their family.
+  // The files with a key, sorted by its hash, then (only where hashes are
+  // equal) by folder and key, then by index: each family's members are then
+  // side by side in ascending order. Sorting numbers instead of gathering
+  // the keys in a table keeps this part, which runs on one core, short.
   std::vector<std::pair<size_t, size_t>> by_hash;  // (hash, index)
   by_hash.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
     if (!keyed[i].title.key.empty()) by_hash.emplace_back(keyed[i].hash, i);
   }
-  std::sort(by_hash.begin(), by_hash.end());
+  std::sort(by_hash.begin(), by_hash.end(), [&keyed](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const Keyed& x = keyed[a.second];
+    const Keyed& y = keyed[b.second];
+    return std::tie(x.folder, x.title.key, a.second) < std::tie(y.folder, y.title.key, b.second);
+  });
 
   Groups groups;
-  std::vector<size_t> run;
-  for (size_t first = 0, end = 0; first < by_hash.size(); first = end) {
-    end = first + 1;
-    while (end < by_hash.size() && by_hash[end].first == by_hash[first].first) ++end;
-    if (end - first < 2) continue;
-    // Equal hashes: the families are told apart by their folder and key,
-    // each with its members in ascending order.
-    run.clear();
-    for (size_t r = first; r < end; ++r) run.push_back(by_hash[r].second);
-    std::sort(run.begin(), run.end(), [&keyed](size_t a, size_t b) {
-      return std::tie(keyed[a].folder, keyed[a].title.key, a) <
-             std::tie(keyed[b].folder, keyed[b].title.key, b);
-    });
-    for (size_t from = 0, to = 0; from < run.size(); from = to) {
-      to = from + 1;
-      bool explicit_marker = keyed[run[from]].title.explicit_marker;
-      while (to < run.size() && same_family(run[from], run[to])) {
-        explicit_marker = explicit_marker || keyed[run[to]].title.explicit_marker;
-        ++to;
-      }
-      if (to - from < 2 || !explicit_marker) continue;
-      std::set<std::string> names;
-      std::set<std::string> texts;
-      for (size_t m = from; m < to; ++m) {
-        const size_t i = run[m];
-        names.insert(text::casefold(
-            platform::path_to_utf8(std::filesystem::path(items[i].path).filename())));
-        const TextHash& text_hash = items[i].summary.normalized_text_hash;
-        if (!text_hash.empty()) texts.insert(text_hash.hex());
-      }
-      if (names.size() < 2 || texts.size() == 1) continue;
-      groups.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(from),
-                          run.begin() + static_cast<std::ptrdiff_t>(to));
+  for (size_t from = 0, to = 0; from < by_hash.size(); from = to) {
+    to = from + 1;
+    bool explicit_marker = keyed[by_hash[from].second].title.explicit_marker;
+    while (to < by_hash.size() && by_hash[to].first == by_hash[from].first &&
+           same_family(by_hash[from].second, by_hash[to].second)) {
+      explicit_marker = explicit_marker || keyed[by_hash[to].second].title.explicit_marker;
+      ++to;
     }
+    if (to - from < 2 || !explicit_marker) continue;
+    std::vector<size_t> members;
+    std::set<std::string> names;
+    std::set<std::string> texts;
+    for (size_t m = from; m < to; ++m) {
+      const size_t i = by_hash[m].second;
+      members.push_back(i);
+      names.insert(
+          text::casefold(platform::path_to_utf8(std::filesystem::path(items[i].path).filename())));
+      const TextHash& text_hash = items[i].summary.normalized_text_hash;
+      if (!text_hash.empty()) texts.insert(text_hash.hex());
+    }
+    if (names.size() < 2 || texts.size() == 1) continue;
+    groups.push_back(std::move(members));
   }
   // Groups in the order of their smallest index; no two share a member.
   std::sort(groups.begin(), groups.end(),
